@@ -1,0 +1,7 @@
+#include "parameters/controller_parameters.h"
+
+namespace discon {
+
+ControllerParameters controllerParameters{};
+
+}  // namespace discon

@@ -1,0 +1,74 @@
+#pragma once
+
+// Loads a private copy of the built module, as a simulation host does, so that every test starts from a library
+// whose process-wide state is fresh (two loads of one path would share one copy).
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "discon/discon.h"
+
+namespace discon_test {
+
+class LoadedController {
+public:
+    LoadedController()
+    {
+        static std::atomic<int> counter{0};
+        const auto dir = std::filesystem::temp_directory_path();
+        copyPath_ = dir / ("discon-host-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".so");
+        std::filesystem::copy_file(DISCON_MODULE_PATH, copyPath_, std::filesystem::copy_options::overwrite_existing);
+        handle_ = ::dlopen(copyPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) {
+            throw std::runtime_error(std::string("dlopen failed: ") + ::dlerror());
+        }
+        entry_ = reinterpret_cast<DisconFunction>(::dlsym(handle_, "DISCON"));
+        if (entry_ == nullptr) {
+            throw std::runtime_error("DISCON not found");
+        }
+    }
+    ~LoadedController()
+    {
+        ::dlclose(handle_);
+        std::error_code ignored;
+        std::filesystem::remove(copyPath_, ignored);
+    }
+    LoadedController(const LoadedController&) = delete;
+    LoadedController& operator=(const LoadedController&) = delete;
+
+    void call(float* swap, int* fail, const char* infile, char* outname, char* message) const
+    {
+        entry_(swap, fail, infile, outname, message);
+    }
+
+private:
+    std::filesystem::path copyPath_;
+    void* handle_ = nullptr;
+    DisconFunction entry_ = nullptr;
+};
+
+// A swap array and string buffers filled with sentinels, as a host would hand them over.
+struct HostBuffers {
+    static constexpr float kSentinel = 12345.5F;
+    static constexpr char kTextSentinel = '#';
+    std::array<float, 160> swap{};
+    int fail = 7;
+    std::array<char, 64> outname{};
+    std::array<char, 8197> message{};
+
+    HostBuffers()
+    {
+        swap.fill(kSentinel);
+        outname.fill(kTextSentinel);
+        message.fill(kTextSentinel);
+    }
+};
+
+}  // namespace discon_test
