@@ -8,6 +8,7 @@ namespace discon {
 std::int32_t getStatus(const float* swap);                         // 0
 double getGeneratorSpeed(const float* swap);                       // 19
 double getBladePitch(const float* swap, int blade);                // 3, 32, 33 for blades 0, 1, 2
+double getMessageSize(const float* swap);                          // 48: message buffer size, NUL included
 void setPitchDemand(float* swap, float value);                     // 44
 void setTorqueDemand(float* swap, float value);                    // 46
 
