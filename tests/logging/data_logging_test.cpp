@@ -8,6 +8,7 @@
 #include "logging/data_logging.h"
 #include "logging/log_types.h"
 #include "logging/non_finite.h"
+#include "logging/signal_group.h"
 #include "logging/test_heap.h"
 #include "model/model.h"
 #include "model/model_fixture.h"
@@ -20,7 +21,9 @@ using discon::LogSetup;
 using discon::LogVariable;
 using discon::SignalInfo;
 using discon::StructLogVariable;
+using discon_test::signalGroup;
 using discon_test::TestHeap;
+using discon_test::varDimsGroup;
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
@@ -122,7 +125,7 @@ protected:
     const void* statePointers[2] = {&states[0], &states[1]};
     const std::int32_t stateWidths[2] = {1, 1};
     const std::int32_t stateDims[2] = {1, 1};
-    SignalInfo stateInfo{2, stateWidths, nullptr, stateDims};
+    SignalInfo stateInfo = signalGroup(2, stateWidths, nullptr, stateDims);
     double ports[9] = {};
     const void* outputPointers[3] = {};
     const std::int32_t portWidths[3] = {1, 2, 3};
@@ -442,7 +445,7 @@ TEST_F(DataLoggingTest, StructureFormatsRecordTimeStatesAndOutputs)
     const std::int32_t currentSize = 2;
     const void* currDims[2] = {&one, &currentSize};
     const std::int32_t currDimsSize[2] = {4, 4};
-    outputInfo[0] = SignalInfo{2, widths, nullptr, dims, varDims, currDims, currDimsSize};
+    outputInfo[0] = varDimsGroup(2, widths, nullptr, dims, varDims, currDims, currDimsSize);
     outputPointers[0] = &ports[0];
     outputPointers[1] = nullptr;
     outputPointers[2] = &ports[3];

@@ -7,6 +7,7 @@
 #include "logging/log_types.h"
 #include "logging/non_finite.h"
 #include "logging/struct_log.h"
+#include "logging/signal_group.h"
 #include "logging/test_heap.h"
 
 namespace {
@@ -17,7 +18,9 @@ using discon::LogVariable;
 using discon::MatrixHeader;
 using discon::SignalInfo;
 using discon::StructLogVariable;
+using discon_test::signalGroup;
 using discon_test::TestHeap;
+using discon_test::varDimsGroup;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
@@ -76,7 +79,7 @@ TEST_F(StructLogTest, WithAndWithoutTime)
 {
     const std::int32_t widths[2] = {1, 2};
     const std::int32_t dims[2] = {1, 2};
-    const SignalInfo info{2, widths, nullptr, dims};
+    const SignalInfo info = signalGroup(2, widths, nullptr, dims);
     for (bool withTime : {true, false}) {
         SCOPED_TRACE(withTime);
         StructLogVariable* structure = create(&info, withTime, 7, 3);
@@ -162,7 +165,7 @@ TEST_F(StructLogTest, FieldNameListChoices)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
-        SignalInfo info{2, widths, nullptr, dims};
+        SignalInfo info = signalGroup(2, widths, nullptr, dims);
         info.labels = c.labels ? labels : nullptr;
         info.blockNames = c.blockNames ? blockNames : nullptr;
         info.stateNames = c.stateNames ? stateNames : nullptr;
@@ -212,7 +215,7 @@ TEST_F(StructLogTest, DimensionsAndPlotStyles)
     const std::int32_t numDims[2] = {2, 3};
     const std::int32_t dims[5] = {3, 2, 2, 1, 2};
     const std::int32_t plotStyles[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    SignalInfo info{2, widths, numDims, dims};
+    SignalInfo info = signalGroup(2, widths, numDims, dims);
     info.plotStyles = plotStyles;
     const StructLogVariable* structure = create(&info);
     ASSERT_NE(structure, nullptr);
@@ -249,7 +252,7 @@ TEST_F(StructLogTest, TextFields)
     const std::int32_t dims[2] = {1, 1};
     const char* const labels[2] = {"", "a\xE9"};
     const char* const blockNames[2] = {nullptr, "b"};
-    SignalInfo info{2, widths, nullptr, dims};
+    SignalInfo info = signalGroup(2, widths, nullptr, dims);
     info.labels = labels;
     info.blockNames = blockNames;
     const StructLogVariable* structure = create(&info);
@@ -292,7 +295,7 @@ TEST_F(StructLogTest, TitleShares)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        SignalInfo info{2, widths, nullptr, dims};
+        SignalInfo info = signalGroup(2, widths, nullptr, dims);
         info.title = c.title;
         info.titleLengths = c.lengths;
         const StructLogVariable* structure = create(&info);
@@ -310,7 +313,7 @@ TEST_F(StructLogTest, FailureAtTheThirdValuesLog)
 {
     const std::int32_t widths[3] = {1, 1, 1};
     const std::int32_t dims[3] = {1, 1, 1};
-    const SignalInfo two{2, widths, nullptr, dims};
+    const SignalInfo two = signalGroup(2, widths, nullptr, dims);
     heap.failAt(0);
     ASSERT_NE(create(&two), nullptr);
     discon::freeStructLogs(context.structLogs);
@@ -318,7 +321,7 @@ TEST_F(StructLogTest, FailureAtTheThirdValuesLog)
     // The last allocation for two signals is the "dimensions" block; with three it is the third "values" log.
     const int third = heap.calls();
 
-    const SignalInfo three{3, widths, nullptr, dims};
+    const SignalInfo three = signalGroup(3, widths, nullptr, dims);
     heap.failAt(third);
     CaptureStderr();
     EXPECT_EQ(create(&three), nullptr);
@@ -342,7 +345,7 @@ TEST_F(StructLogTest, EveryFailedAllocationReleasesEverything)
     const char* const texts[2] = {"p", "q"};
     const std::uint8_t flags[2] = {1, 0};
     const std::int32_t plotStyles[5] = {1, 2, 3, 4, 5};
-    SignalInfo info{2, widths, numDims, dims, varDims, currDims, currDimsSize};
+    SignalInfo info = varDimsGroup(2, widths, numDims, dims, varDims, currDims, currDimsSize);
     info.labels = texts;
     info.title = "t";
     info.plotStyles = plotStyles;
