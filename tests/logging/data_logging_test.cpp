@@ -510,4 +510,41 @@ TEST_F(DataLoggingTest, SeveralNamesInAStructureFormat)
     EXPECT_EQ(rowValue(c->values, 2, 1), ports[7]);
 }
 
+// The matrix format records the final states before the outputs, the structure formats after them. A growing log
+// that cannot grow ends the process in the middle of an update, which shows how far the update got.
+TEST_F(DataLoggingTest, RecordingOrderOfTheTwoFormats)
+{
+    for (std::int32_t format : {0, 2}) {
+        SCOPED_TRACE(format);
+        nameEverything(format);
+        setup.outputsName = "y";
+        setup.maxRows = 0;
+        // A run of two steps: growing logs of two rows, and a one-row final-states log that wraps.
+        auto startTwoSteps = [&] { return discon::startDataLogging(&setup, 0.0, 0.0125, 0.0125, &errorStatus); };
+        ASSERT_EQ(startTwoSteps(), nullptr);
+        run(2);
+        heap.failAt(0);
+        run(1);
+        const int growths = heap.calls();
+        ASSERT_GT(growths, 1);
+
+        ASSERT_EQ(startTwoSteps(), nullptr);
+        run(2);
+        // The last growth of the third update is the output log's.
+        heap.failAt(growths);
+        CaptureStderr();
+        try {
+            run(1);
+            ADD_FAILURE() << "the update went on";
+        } catch (const discon_test::ProcessExit& exit) {
+            EXPECT_EQ(exit.status, 1);
+        }
+        GetCapturedStderr();
+        const LogVariable* finalStates = format == 0 ? setup.context->finalStatesLog.variable
+                                                     : setup.context->finalStatesLog.structure->values;
+        EXPECT_EQ(finalStates->wrapCount, format == 0 ? 2 : 1);
+        heap.failAt(0);
+    }
+}
+
 }  // namespace
