@@ -62,6 +62,9 @@ const FixtureCase fixtureCases[] = {
     {"check_stop.in", 2, 9, ":17: error: reading stopped at this line, which does not split into two parts at \"=\": "
                             "\"Parameter.VSC.Omega_g_2To2_5 119.0138\"; the 7 parameter line(s) after it are never read"},
     {"check_stop.in", 2, 9, ":18: warning: Parameter.VSC.Omega_g_2_5To3 stands after the line where reading stopped"},
+    {"check_stop_crlf.in", 2, 9, ":19: warning: Parameter.VSC.Omega_g_2_5To3 stands after the line where reading stopped"},
+    {"check_stop_crlf.in", 2, 9, ":17: error: reading stopped at this line, which does not split into two parts at \"=\": "
+                                 "\"Parameter.VSC.Omega_g_2To2_5 119.0138\"; the 7 parameter line(s) after it are never read"},
     {"check_letter_case.in", 1, 2, ":2: warning: unknown key \"Parameter.CPC.KP\" binds nothing; did you mean "
                                    "\"Parameter.CPC.kp\" (letter case)?"},
     {"check_misspelt.in", 1, 2, "did you mean \"Parameter.VSC.theta_fine\" (one edit)?"},
@@ -82,6 +85,7 @@ const FixtureCase fixtureCases[] = {
                                    "Parameter.VSC.Omega_g_2_5To3 (121.6805)"},
     {"check_rated_far.in", 1, 1, "Parameter.CPC.Omega_g_rated (140) is 15% above the region-3 threshold"},
     {"check_enable.in", 1, 1, "Parameter.Filter.FilterGenSpeed.Omega_g.Enable is 0.5, neither 0"},
+    {"check_empty_key.in", 1, 1, ":5: warning: an empty key binds nothing\n"},
 };
 
 TEST(ParameterCheck, EachFixtureGivesItsStatusAndOnlyItsProblems)
@@ -164,7 +168,7 @@ TEST(ParameterCheck, FullReportShowsTheReadersMessagesAndTheTable)
               0u)
         << run.out;
     EXPECT_NE(run.out.find("Reading stopped at line 17 of 24"), std::string::npos);
-    EXPECT_NE(run.out.find("Parameter.CPC.kp                                0.01882681   rad/(rad/s)    read\n"),
+    EXPECT_NE(run.out.find("Parameter.CPC.kp                                0.01882681   s              read\n"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Parameter.VSC.Omega_g_2_5To3                    -1           rad/s          "

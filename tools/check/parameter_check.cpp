@@ -23,7 +23,7 @@ struct KeyUnit {
 };
 
 constexpr KeyUnit keyUnits[] = {
-    {"Parameter.CPC.kp", "rad/(rad/s)"},
+    {"Parameter.CPC.kp", "s"},
     {"Parameter.CPC.Ti", "s"},
     {"Parameter.CPC.theta_K", "rad"},
     {"Parameter.CPC.Omega_g_rated", "rad/s"},
@@ -39,9 +39,9 @@ constexpr KeyUnit keyUnits[] = {
     {"Parameter.VSC.Omega_g_1To1_5", "rad/s"},
     {"Parameter.VSC.Omega_g_1_5To2", "rad/s"},
     {"Parameter.VSC.Omega_g_2_5To3", "rad/s"},
-    {"Parameter.VSC.a_1_5", "N m/(rad/s)"},
+    {"Parameter.VSC.a_1_5", "N m s/rad"},
     {"Parameter.VSC.b_1_5", "N m"},
-    {"Parameter.VSC.a_2_5", "N m/(rad/s)"},
+    {"Parameter.VSC.a_2_5", "N m s/rad"},
     {"Parameter.VSC.b_2_5", "N m"},
     {"Parameter.VSC.Omega_g_2To2_5", "rad/s"},
     {"Parameter.Filter.FilterGenSpeed.Omega_g.Enable", "-"},
