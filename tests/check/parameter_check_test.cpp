@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "check_command.h"
