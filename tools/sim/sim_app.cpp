@@ -1,0 +1,198 @@
+#include "sim_app.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "controller_loader.h"
+#include "sim_options.h"
+#include "sim_output.h"
+#include "simulation.h"
+#include "wind_input.h"
+
+namespace discon::sim {
+
+namespace {
+
+constexpr int kExitControllerFailure = 1;
+constexpr int kExitUsage = 2;
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "discon-sim: %s\n", message.c_str());
+    return kExitUsage;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+void reportFigure(const std::string& scriptPath, const std::string& script, const std::string& pngPath, bool plot)
+{
+    if (!plot) {
+        return;
+    }
+    std::string note;
+    const FigureResult result = makeFigure(scriptPath, script, pngPath, note);
+    std::fprintf(result == FigureResult::made ? stdout : stderr, "%s%s\n",
+                 result == FigureResult::made ? "" : "discon-sim: ", note.c_str());
+}
+
+int runSweep(const Options& options, const LoadedLibrary& library, const RunSettings& settings,
+             const std::string& root)
+{
+    const SweepRange range = *options.sweep;
+    std::vector<SweepPoint> points;
+    const auto start = std::chrono::steady_clock::now();
+    double simulated = 0.0;
+    for (std::size_t i = 0; i < sweepCount(range); ++i) {
+        SweepPoint point{};
+        std::string failure;
+        if (!runSteadyPoint(library, settings, sweepSpeed(range, i), point, failure)) {
+            std::fprintf(stderr, "discon-sim: %s (steady wind %.2f m/s)\n", failure.c_str(), sweepSpeed(range, i));
+            return kExitControllerFailure;
+        }
+        simulated += point.settleTime + 20.0;
+        points.push_back(point);
+    }
+    const double elapsed = secondsSince(start);
+
+    std::string csv = sweepCsvHeader();
+    for (const SweepPoint& point : points) {
+        appendSweepCsvRow(csv, point);
+    }
+    std::string error;
+    const std::string csvPath = root + ".csv";
+    if (!writeTextFile(csvPath, csv, error)) {
+        return usageError(error);
+    }
+    std::fputs(sweepTable(points).c_str(), stdout);
+    std::printf("means over the last 20 s of each run; %zu wind speeds, %.0f s simulated in %.3f s\n", points.size(),
+                simulated, elapsed);
+    std::printf("sweep CSV: %s\n", csvPath.c_str());
+    std::fflush(stdout);
+    reportFigure(root + ".gp",
+                 sweepPlotScript(csvPath, root + ".png",
+                                 "Steady operating points, " + fileName(options.library) + " with " +
+                                     fileName(options.parameterFile)),
+                 root + ".png", options.plot);
+    return 0;
+}
+
+int runOnce(const Options& options, const LoadedLibrary& library, const RunSettings& settings,
+            const std::string& root)
+{
+    WindInput wind;
+    std::string description;
+    double duration = kDefaultSteadyDuration;
+    if (const auto speed = parseNumber(options.wind)) {
+        if (*speed < 0.0) {
+            return usageError("bad value \"" + options.wind + "\" for --wind: a wind speed must not be negative");
+        }
+        wind.history = steadyWind(*speed);
+        description = "steady " + options.wind + " m/s";
+    } else {
+        std::string error;
+        auto history = readWindFile(options.wind, error);
+        if (!history) {
+            return usageError(error);
+        }
+        wind.history = std::move(*history);
+        duration = lastTime(wind.history);
+        description = fileName(options.wind);
+    }
+    if (options.duration) {
+        duration = *options.duration;
+    }
+    if (duration < kControllerInterval) {
+        return usageError("the run is shorter than one controller interval of 0.0125 s (give --duration)");
+    }
+    if (options.turbulence > 0.0) {
+        wind.turbulence = makeTurbulence(options.turbulence, meanWindSpeed(wind.history, duration), duration,
+                                         options.seed);
+        char text[64];
+        std::snprintf(text, sizeof text, ", turbulence %g %% (seed %llu)", options.turbulence * 100.0,
+                      static_cast<unsigned long long>(options.seed));
+        description += text;
+    }
+
+    const int sampleEvery = static_cast<int>(std::lround(options.outputStep / kControllerInterval));
+    std::vector<Sample> samples;
+    samples.reserve(static_cast<std::size_t>(duration / options.outputStep) + 2);
+    Simulation simulation;
+    const auto start = std::chrono::steady_clock::now();
+    const bool completed = runSimulation(simulation, library, wind, settings, duration, sampleEvery,
+                                         [&samples](const Sample& sample) { samples.push_back(sample); });
+    const double elapsed = secondsSince(start);
+
+    std::string csv = runCsvHeader();
+    for (const Sample& sample : samples) {
+        appendRunCsvRow(csv, sample);
+    }
+    std::string error;
+    const std::string csvPath = root + ".csv";
+    if (!writeTextFile(csvPath, csv, error)) {
+        return usageError(error);
+    }
+    if (!completed) {
+        std::fprintf(stderr, "discon-sim: %s\ndiscon-sim: the run up to there is in %s\n", simulation.failure.c_str(),
+                     csvPath.c_str());
+        return kExitControllerFailure;
+    }
+    std::printf("%s: %.1f s simulated in %.3f s (%lld controller calls)\n", description.c_str(),
+                currentTime(simulation), elapsed, static_cast<long long>(simulation.calls + 2));
+    std::fputs(phaseSummary(samples, options.outputStep).c_str(), stdout);
+    std::printf("CSV: %s\n", csvPath.c_str());
+    std::fflush(stdout);
+    reportFigure(root + ".gp",
+                 runPlotScript(csvPath, root + ".png",
+                               "discon-sim: " + description + ", " + fileName(options.library) + " with " +
+                                   fileName(options.parameterFile)),
+                 root + ".png", options.plot);
+    return 0;
+}
+
+}  // namespace
+
+int runDisconSim(int argc, const char* const* argv)
+{
+    Options options = defaultOptions();
+    std::string error;
+    if (!parseOptions(argc - 1, argv + 1, options, error)) {
+        return usageError(error);
+    }
+    if (options.help) {
+        std::fputs(helpText(defaultOptions()).c_str(), stdout);
+        return 0;
+    }
+
+    LoadedLibrary library = loadController(options.library, error);
+    if (library.entry == nullptr) {
+        return usageError(error);
+    }
+    std::error_code status;
+    std::filesystem::create_directories(options.outDir, status);
+    if (status || !std::filesystem::is_directory(options.outDir, status)) {
+        unloadController(library);
+        return usageError("cannot make the output folder " + options.outDir);
+    }
+    RunSettings settings;
+    settings.parameterFile = options.parameterFile;
+    settings.substeps = options.substeps;
+    const std::string root = (std::filesystem::path(options.outDir) / options.name).string();
+    settings.outputName = root;
+
+    const int exitStatus = options.sweep ? runSweep(options, library, settings, root)
+                                         : runOnce(options, library, settings, root);
+    unloadController(library);
+    return exitStatus;
+}
+
+}  // namespace discon::sim
