@@ -8,6 +8,14 @@
 #include <system_error>
 #include <vector>
 
+#if defined(_WIN32)
+#  include <fcntl.h>
+#  include <io.h>
+#else
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
+
 #include "controller_loader.h"
 #include "sim_options.h"
 #include "sim_output.h"
@@ -32,6 +40,52 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A sweep sets the controller up once per wind speed; its own output (a banner each time) goes to a file so that
+// the table stays readable. Returns the saved standard output, or -1 when it could not be redirected.
+int redirectStandardOutput(const std::string& path)
+{
+    std::fflush(stdout);
+#if defined(_WIN32)
+    const int file = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+    const int saved = file < 0 ? -1 : _dup(1);
+    if (saved >= 0 && _dup2(file, 1) != 0) {
+        _close(saved);
+        _close(file);
+        return -1;
+    }
+    if (file >= 0) {
+        _close(file);
+    }
+#else
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int saved = file < 0 ? -1 : ::dup(1);
+    if (saved >= 0 && ::dup2(file, 1) < 0) {
+        ::close(saved);
+        ::close(file);
+        return -1;
+    }
+    if (file >= 0) {
+        ::close(file);
+    }
+#endif
+    return saved;
+}
+
+void restoreStandardOutput(int saved)
+{
+    if (saved < 0) {
+        return;
+    }
+    std::fflush(stdout);
+#if defined(_WIN32)
+    _dup2(saved, 1);
+    _close(saved);
+#else
+    ::dup2(saved, 1);
+    ::close(saved);
+#endif
+}
+
 std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 void reportFigure(const std::string& scriptPath, const std::string& script, const std::string& pngPath, bool plot)
@@ -52,16 +106,20 @@ int runSweep(const Options& options, const LoadedLibrary& library, const RunSett
     std::vector<SweepPoint> points;
     const auto start = std::chrono::steady_clock::now();
     double simulated = 0.0;
+    const std::string logPath = root + "-controller.txt";
+    const int savedOutput = redirectStandardOutput(logPath);
     for (std::size_t i = 0; i < sweepCount(range); ++i) {
         SweepPoint point{};
         std::string failure;
         if (!runSteadyPoint(library, settings, sweepSpeed(range, i), point, failure)) {
+            restoreStandardOutput(savedOutput);
             std::fprintf(stderr, "discon-sim: %s (steady wind %.2f m/s)\n", failure.c_str(), sweepSpeed(range, i));
             return kExitControllerFailure;
         }
-        simulated += point.settleTime + 20.0;
+        simulated += point.simulatedTime;
         points.push_back(point);
     }
+    restoreStandardOutput(savedOutput);
     const double elapsed = secondsSince(start);
 
     std::string csv = sweepCsvHeader();
@@ -74,9 +132,12 @@ int runSweep(const Options& options, const LoadedLibrary& library, const RunSett
         return usageError(error);
     }
     std::fputs(sweepTable(points).c_str(), stdout);
-    std::printf("means over the last 20 s of each run; %zu wind speeds, %.0f s simulated in %.3f s\n", points.size(),
-                simulated, elapsed);
+    std::printf("means over the last %.0f s of each run; %zu wind speeds, %.0f s simulated in %.3f s\n",
+                kSteadyWindow, points.size(), simulated, elapsed);
     std::printf("sweep CSV: %s\n", csvPath.c_str());
+    if (savedOutput >= 0) {
+        std::printf("the controller's own output: %s\n", logPath.c_str());
+    }
     std::fflush(stdout);
     reportFigure(root + ".gp",
                  sweepPlotScript(csvPath, root + ".png",

@@ -169,7 +169,9 @@ std::string phaseSummary(const std::vector<Sample>& samples, double sampleInterv
     Phase phases[] = {{"below rated (wind < 10 m/s)", 0.0, 10.0},
                       {"around rated (10 to 13 m/s)", 10.0, 13.0},
                       {"above rated (wind >= 13 m/s)", 13.0, 1e300}};
-    for (const Sample& sample : samples) {
+    // The first sample is the starting state: every later one stands for the interval before it.
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const Sample& sample = samples[i];
         for (Phase& phase : phases) {
             if (sample.baseWind >= phase.low && sample.baseWind < phase.high) {
                 phase.count += 1.0;
@@ -218,6 +220,7 @@ std::string runPlotScript(const std::string& csvPath, const std::string& pngPath
         "set datafile separator ','\n"
         "set grid\n"
         "set key top left horizontal opaque\n"
+        "set autoscale xfix\n"
         "set lmargin 12\n"
         "set rmargin 3\n"
         "set multiplot layout 5,1 title " + quoted(title) + " margins 0.09,0.97,0.05,0.95 spacing 0,0.012\n"
@@ -228,11 +231,11 @@ std::string runPlotScript(const std::string& csvPath, const std::string& pngPath
         "plot data every ::1 using 1:3 with lines lw 1.5 lc rgb '#2ca02c' title 'rotor speed', "
         "12.1 with lines dt 2 lc rgb 'gray40' title 'rated 12.1 rpm'\n"
         "set ylabel 'pitch [deg]'\n"
-        "plot data every ::1 using 1:5 with lines lw 1 lc rgb '#ff7f0e' title 'demand', "
-        "'' every ::1 using 1:6 with lines lw 1.5 lc rgb '#d62728' title 'actual'\n"
+        "plot data every ::1 using 1:6 with lines lw 2.5 lc rgb '#d62728' title 'pitch', "
+        "'' every ::1 using 1:5 with lines lw 1 lc rgb '#ffbb33' title 'pitch demand'\n"
         "set ylabel 'generator torque [kN m]'\n"
-        "plot data every ::1 using 1:($7/1000) with lines lw 1 lc rgb '#ff7f0e' title 'demand', "
-        "'' every ::1 using 1:($8/1000) with lines lw 1.5 lc rgb '#9467bd' title 'actual'\n"
+        "plot data every ::1 using 1:($8/1000) with lines lw 2.5 lc rgb '#9467bd' title 'generator torque', "
+        "'' every ::1 using 1:($7/1000) with lines lw 1 lc rgb '#ffbb33' title 'torque demand'\n"
         "set format x '%g'\n"
         "set xlabel 'time [s]'\n"
         "set ylabel 'electrical power [MW]'\n"
@@ -244,7 +247,7 @@ std::string runPlotScript(const std::string& csvPath, const std::string& pngPath
 
 std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPath, const std::string& title)
 {
-    std::string script = terminal(900, 1000);
+    std::string script = terminal(900, 1200);
     script += "set output " + quoted(absolute(pngPath)) + "\n";
     script += "data = " + quoted(absolute(csvPath)) + "\n";
     script +=
@@ -254,7 +257,7 @@ std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPa
         "set datafile separator ','\n"
         "set grid\n"
         "set key top left opaque\n"
-        "set multiplot layout 3,1 title " + quoted(title) + " margins 0.1,0.97,0.06,0.94 spacing 0,0.015\n"
+        "set multiplot layout 4,1 title " + quoted(title) + " margins 0.1,0.97,0.05,0.95 spacing 0,0.012\n"
         "set format x ''\n"
         "set ylabel 'electrical power [MW]'\n"
         "set yrange [0:*]\n"
@@ -263,9 +266,14 @@ std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPa
         "set ylabel 'rotor speed [rpm]'\n"
         "plot data every ::1 using 1:3 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#2ca02c' title 'mean rotor speed', "
         "12.1 with lines dt 2 lc rgb 'gray40' title 'rated 12.1 rpm'\n"
+        "set ylabel 'tip-speed ratio [-]'\n"
+        "set yrange [*:*]\n"
+        "plot data every ::1 using 1:7 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#1f77b4' title 'tip-speed ratio', "
+        "7.48 with lines dt 2 lc rgb 'gray40' title 'region 2: 7.48'\n"
         "set format x '%g'\n"
         "set xlabel 'wind speed [m/s]'\n"
         "set ylabel 'pitch [deg]'\n"
+        "set yrange [0:*]\n"
         "plot data every ::1 using 1:5 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#d62728' title 'mean pitch', "
         "$reference using 1:2 with points pt 6 ps 1.5 lc rgb 'black' title 'reference operating points'\n"
         "unset multiplot\n";

@@ -17,7 +17,7 @@ void appendSweepCsvRow(std::string& text, const SweepPoint& point);
 std::string sweepTable(const std::vector<SweepPoint>& points);
 
 // Means over the parts of a run whose wind (without turbulence) lies below 10 m/s, between 10 and 13 m/s and at
-// 13 m/s or more, as a table for a terminal.
+// 13 m/s or more, as a table for a terminal; samples[0] is the starting state and is left out.
 std::string phaseSummary(const std::vector<Sample>& samples, double sampleInterval);
 
 bool writeTextFile(const std::string& path, const std::string& text, std::string& error);

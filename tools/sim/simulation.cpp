@@ -171,7 +171,7 @@ bool runSimulation(Simulation& simulation, const LoadedLibrary& library, const W
 bool runSteadyPoint(const LoadedLibrary& library, const RunSettings& settings, double windSpeed, SweepPoint& point,
                     std::string& failure)
 {
-    constexpr std::int64_t kWindowCalls = 1600;   // 20 s
+    const auto kWindowCalls = static_cast<std::int64_t>(std::llround(kSteadyWindow / kControllerInterval));
     constexpr std::int64_t kMinimumWindows = 3;
     constexpr std::int64_t kMaximumWindows = 30;  // 600 s
     constexpr double kSpeedTolerance = 1e-4;      // relative
@@ -180,7 +180,7 @@ bool runSteadyPoint(const LoadedLibrary& library, const RunSettings& settings, d
 
     const WindInput wind{steadyWind(windSpeed), {}};
     Simulation simulation;
-    if (!startSimulation(simulation, library, wind, settings, kMaximumWindows * kWindowCalls * kControllerInterval)) {
+    if (!startSimulation(simulation, library, wind, settings, kMaximumWindows * kSteadyWindow)) {
         failure = simulation.failure;
         return false;
     }
@@ -204,7 +204,7 @@ bool runSteadyPoint(const LoadedLibrary& library, const RunSettings& settings, d
         const auto n = static_cast<double>(kWindowCalls);
         point = SweepPoint{windSpeed,           sums.power / n, sums.rotorSpeed / n, sums.generatorSpeed / n,
                            sums.pitch / n,      sums.torque / n, sums.tipSpeedRatio / n,
-                           currentTime(simulation) - kWindowCalls * kControllerInterval, false};
+                           currentTime(simulation), false};
         const auto close = [](double a, double b, double tolerance) {
             return std::abs(a - b) <= tolerance * std::max(std::abs(b), 1.0);
         };

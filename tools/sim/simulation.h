@@ -85,9 +85,12 @@ struct SweepPoint {
     double pitch;           // rad
     double torque;          // N m
     double tipSpeedRatio;
-    double settleTime;      // s of simulated time before the averaging window
+    double simulatedTime;   // s, the whole run the point took
     bool settled;
 };
+
+// Length of the averaging windows of a steady point.
+inline constexpr double kSteadyWindow = 20.0;  // s
 
 // Runs one steady wind speed until the averages over two successive windows agree, then reports the last window.
 bool runSteadyPoint(const LoadedLibrary& library, const RunSettings& settings, double windSpeed, SweepPoint& point,
