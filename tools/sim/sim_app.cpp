@@ -203,8 +203,10 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
         return usageError(error);
     }
     if (!completed) {
-        std::fprintf(stderr, "discon-sim: %s\ndiscon-sim: the run up to there is in %s\n", simulation.failure.c_str(),
-                     csvPath.c_str());
+        std::fprintf(stderr, "discon-sim: %s\n", simulation.failure.c_str());
+        if (!samples.empty()) {
+            std::fprintf(stderr, "discon-sim: the run up to there is in %s\n", csvPath.c_str());
+        }
         return kExitControllerFailure;
     }
     std::printf("%s: %.1f s simulated in %.3f s (%lld controller calls)\n", description.c_str(),
