@@ -185,33 +185,39 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
     }
 
     const int sampleEvery = static_cast<int>(std::lround(options.outputStep / kControllerInterval));
-    std::vector<Sample> samples;
-    samples.reserve(static_cast<std::size_t>(duration / options.outputStep) + 2);
+    const std::string csvPath = root + ".csv";
+    CsvWriter csv;
+    std::string error;
+    if (!openCsv(csv, csvPath, runCsvHeader(), error)) {
+        return usageError(error);
+    }
+    PhaseMeans phases = makePhaseMeans();
+    std::int64_t rows = 0;
     Simulation simulation;
     const auto start = std::chrono::steady_clock::now();
     const bool completed = runSimulation(simulation, library, wind, settings, duration, sampleEvery,
-                                         [&samples](const Sample& sample) { samples.push_back(sample); });
+                                         [&](const Sample& sample) {
+                                             writeCsvRow(csv, sample);
+                                             // The first row is the starting state; every later one stands for
+                                             // the interval before it.
+                                             if (rows++ > 0) {
+                                                 addToPhases(phases, sample);
+                                             }
+                                         });
     const double elapsed = secondsSince(start);
-
-    std::string csv = runCsvHeader();
-    for (const Sample& sample : samples) {
-        appendRunCsvRow(csv, sample);
-    }
-    std::string error;
-    const std::string csvPath = root + ".csv";
-    if (!writeTextFile(csvPath, csv, error)) {
+    if (!closeCsv(csv, error)) {
         return usageError(error);
     }
     if (!completed) {
         std::fprintf(stderr, "discon-sim: %s\n", simulation.failure.c_str());
-        if (!samples.empty()) {
+        if (rows > 0) {
             std::fprintf(stderr, "discon-sim: the run up to there is in %s\n", csvPath.c_str());
         }
         return kExitControllerFailure;
     }
     std::printf("%s: %.1f s simulated in %.3f s (%lld controller calls)\n", description.c_str(),
                 currentTime(simulation), elapsed, static_cast<long long>(simulation.calls + 2));
-    std::fputs(phaseSummary(samples, options.outputStep).c_str(), stdout);
+    std::fputs(phaseSummary(phases, options.outputStep).c_str(), stdout);
     std::printf("CSV: %s\n", csvPath.c_str());
     std::fflush(stdout);
     reportFigure(root + ".gp",

@@ -158,33 +158,33 @@ std::string sweepTable(const std::vector<SweepPoint>& points)
     return text;
 }
 
-std::string phaseSummary(const std::vector<Sample>& samples, double sampleInterval)
+PhaseMeans makePhaseMeans()
 {
-    struct Phase {
-        const char* name;
-        double low;
-        double high;
-        double count = 0.0, wind = 0.0, power = 0.0, speed = 0.0, pitch = 0.0;
-    };
-    Phase phases[] = {{"below rated (wind < 10 m/s)", 0.0, 10.0},
-                      {"around rated (10 to 13 m/s)", 10.0, 13.0},
-                      {"above rated (wind >= 13 m/s)", 13.0, 1e300}};
-    // The first sample is the starting state: every later one stands for the interval before it.
-    for (std::size_t i = 1; i < samples.size(); ++i) {
-        const Sample& sample = samples[i];
-        for (Phase& phase : phases) {
-            if (sample.baseWind >= phase.low && sample.baseWind < phase.high) {
-                phase.count += 1.0;
-                phase.wind += sample.wind;
-                phase.power += sample.power;
-                phase.speed += sample.generatorSpeed;
-                phase.pitch += sample.pitch;
-            }
+    PhaseMeans means;
+    means.phases[0] = {"below rated (wind < 10 m/s)", 0.0, 10.0};
+    means.phases[1] = {"around rated (10 to 13 m/s)", 10.0, 13.0};
+    means.phases[2] = {"above rated (wind >= 13 m/s)", 13.0, 1e300};
+    return means;
+}
+
+void addToPhases(PhaseMeans& means, const Sample& sample)
+{
+    for (PhaseMeans::Phase& phase : means.phases) {
+        if (sample.baseWind >= phase.low && sample.baseWind < phase.high) {
+            phase.count += 1.0;
+            phase.wind += sample.wind;
+            phase.power += sample.power;
+            phase.speed += sample.generatorSpeed;
+            phase.pitch += sample.pitch;
         }
     }
+}
+
+std::string phaseSummary(const PhaseMeans& means, double sampleInterval)
+{
     std::string text = padRight("phase", 30) +
                        "  time [s]  wind [m/s]  power [MW]  generator speed [rad/s]  pitch [deg]\n";
-    for (const Phase& phase : phases) {
+    for (const PhaseMeans::Phase& phase : means.phases) {
         if (phase.count == 0.0) {
             continue;
         }
@@ -197,6 +197,43 @@ std::string phaseSummary(const std::vector<Sample>& samples, double sampleInterv
         text += '\n';
     }
     return text;
+}
+
+bool openCsv(CsvWriter& csv, const std::string& path, const std::string& header, std::string& error)
+{
+    csv.path = path;
+    csv.file = std::fopen(path.c_str(), "wb");
+    if (csv.file == nullptr) {
+        error = "cannot write " + path;
+        return false;
+    }
+    csv.buffer = header;
+    return true;
+}
+
+void writeCsvRow(CsvWriter& csv, const Sample& sample)
+{
+    appendRunCsvRow(csv.buffer, sample);
+    if (csv.buffer.size() >= (1U << 20)) {
+        csv.failed = csv.failed || std::fwrite(csv.buffer.data(), 1, csv.buffer.size(), csv.file) != csv.buffer.size();
+        csv.buffer.clear();
+    }
+}
+
+bool closeCsv(CsvWriter& csv, std::string& error)
+{
+    if (csv.file == nullptr) {
+        return true;
+    }
+    csv.failed = csv.failed || std::fwrite(csv.buffer.data(), 1, csv.buffer.size(), csv.file) != csv.buffer.size();
+    csv.failed = std::fclose(csv.file) != 0 || csv.failed;
+    csv.file = nullptr;
+    csv.buffer.clear();
+    if (csv.failed) {
+        error = "cannot write " + csv.path;
+        return false;
+    }
+    return true;
 }
 
 bool writeTextFile(const std::string& path, const std::string& text, std::string& error)
@@ -267,12 +304,14 @@ std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPa
         "plot data every ::1 using 1:3 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#2ca02c' title 'mean rotor speed', "
         "12.1 with lines dt 2 lc rgb 'gray40' title 'rated 12.1 rpm'\n"
         "set ylabel 'tip-speed ratio [-]'\n"
+        "set key top right\n"
         "set yrange [*:*]\n"
         "plot data every ::1 using 1:7 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#1f77b4' title 'tip-speed ratio', "
         "7.48 with lines dt 2 lc rgb 'gray40' title 'region 2: 7.48'\n"
         "set format x '%g'\n"
         "set xlabel 'wind speed [m/s]'\n"
         "set ylabel 'pitch [deg]'\n"
+        "set key top left\n"
         "set yrange [0:*]\n"
         "plot data every ::1 using 1:5 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#d62728' title 'mean pitch', "
         "$reference using 1:2 with points pt 6 ps 1.5 lc rgb 'black' title 'reference operating points'\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,38 @@ void appendSweepCsvRow(std::string& text, const SweepPoint& point);
 // The sweep as a table for a terminal.
 std::string sweepTable(const std::vector<SweepPoint>& points);
 
-// Means over the parts of a run whose wind (without turbulence) lies below 10 m/s, between 10 and 13 m/s and at
-// 13 m/s or more, as a table for a terminal; samples[0] is the starting state and is left out.
-std::string phaseSummary(const std::vector<Sample>& samples, double sampleInterval);
+// Running means over the parts of a run whose wind (without turbulence) lies below 10 m/s, between 10 and
+// 13 m/s and at 13 m/s or more.
+struct PhaseMeans {
+    struct Phase {
+        const char* name = "";
+        double low = 0.0;
+        double high = 0.0;
+        double count = 0.0;
+        double wind = 0.0;
+        double power = 0.0;
+        double speed = 0.0;
+        double pitch = 0.0;
+    };
+    std::array<Phase, 3> phases;
+};
+
+PhaseMeans makePhaseMeans();
+void addToPhases(PhaseMeans& means, const Sample& sample);
+// The means as a table for a terminal; each sample stands for sampleInterval seconds.
+std::string phaseSummary(const PhaseMeans& means, double sampleInterval);
+
+// A run's CSV, written as the run goes so that a long run keeps no rows in memory.
+struct CsvWriter {
+    std::FILE* file = nullptr;
+    std::string path;
+    std::string buffer;
+    bool failed = false;
+};
+
+bool openCsv(CsvWriter& csv, const std::string& path, const std::string& header, std::string& error);
+void writeCsvRow(CsvWriter& csv, const Sample& sample);
+bool closeCsv(CsvWriter& csv, std::string& error);
 
 bool writeTextFile(const std::string& path, const std::string& text, std::string& error);
 
