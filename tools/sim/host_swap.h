@@ -32,7 +32,6 @@ struct HostMeasurements {
     double time = 0.0;              // s
     double windSpeed = 0.0;         // m/s, hub height
     double meanWindSpeed = 0.0;     // m/s, over the run
-    double aerodynamicTorque = 0.0; // N m, low-speed shaft
 };
 
 // Prepares the buffers for a new run: the whole array zero, the strings set, fail 0, the contactor on.

@@ -54,9 +54,6 @@ bool exchange(Simulation& simulation, int status)
     measured.time = time;
     measured.windSpeed = windAt(*simulation.wind, time);
     measured.meanWindSpeed = simulation.meanWindSpeed;
-    measured.aerodynamicTorque =
-        aerodynamicTorque(simulation.settings.turbine, measured.windSpeed, simulation.state.rotorSpeed,
-                          simulation.state.pitch);
     fillSwapRecords(simulation.buffers, status, simulation.settings.turbine, simulation.state, simulation.demands,
                     measured);
     if (!callController(simulation)) {
