@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "parameters/controller_parameters.h"
 #include "parameters/parameter_file.h"
@@ -32,6 +33,12 @@ extern const std::array<ParameterBinding, 23> parameterBindings;
 
 // The banner set by every binding: four lines of 63 characters, each ending CR LF.
 extern std::string bannerText;
+std::string makeBannerText();
+
+// All bound keys but theta_K are read by the control law.
+bool isReadByControlLaw(const ParameterBinding& binding);
+// Keys read by the control law that the store lacks or holds with an empty list, in binding order.
+std::vector<std::string_view> missingControlLawParameters(const ParameterStore& store);
 
 void bindParameters(const ParameterStore& store, ControllerParameters& parameters);
 void bindParameters(); // the process-wide store and record; also sets bannerText
