@@ -1,0 +1,13 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace discon {
+
+// The command line of discon-check without the program name. The report goes to out, usage errors to err.
+// Returns the exit status: 0 clean, 1 with warnings, 2 for a file that cannot be read through, or bad usage.
+int runCheckCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace discon

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace discon {
+
+// Edit distance with adjacent transpositions counted as one edit (optimal string alignment).
+std::size_t editDistance(std::string_view a, std::string_view b);
+
+struct NearKey {
+    std::string key;    // a bound key
+    std::string reason; // "letter case", "one edit", "two edits" or "same last component"
+};
+
+// The bound key an unknown key was most likely meant to be: one that differs only in letter case, else the closest
+// within two edits (letter case ignored, the earlier key in binding order on a tie), else the only one with the same
+// last component. Nothing when none fits.
+std::optional<NearKey> nearestKey(std::string_view unknown);
+
+}  // namespace discon

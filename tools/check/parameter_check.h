@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "parameters/parameter_file.h"
+
+namespace discon {
+
+// What became of one bound key.
+enum class ParameterState {
+    read,              // bound the number written in the file
+    missing,           // not in the file: binds -1.0
+    emptyList,         // written with nothing after "=": binds -1.0
+    notANumber,        // the value does not begin with a number: binds 0.0
+    trailingText,      // a number followed by other text, which is ignored
+    writtenAsMinusOne, // -1, which cannot be told from a missing key
+    neverRead,         // only after the line where reading stopped: binds -1.0
+};
+const char* stateName(ParameterState state);
+
+struct ParameterRow {
+    std::string key;
+    const char* unit = "";
+    double value = 0.0;  // as bound
+    ParameterState state = ParameterState::missing;
+    std::string text;    // the first value string, as stored
+    std::size_t line = 0; // the line the key stands on (the last one when several), 0 when nowhere
+};
+
+struct UnknownKey {
+    std::string key;
+    std::size_t line = 0;
+    std::string nearest; // empty when no bound key is close
+    std::string reason;  // why nearest is close
+    bool neverRead = false;
+};
+
+enum class Severity { note, warning, error };
+
+struct Problem {
+    Severity severity = Severity::warning;
+    std::size_t line = 0; // 0 when the problem belongs to no single line
+    std::string text;
+};
+
+struct CheckResult {
+    std::string path;
+    std::string readerMessages; // what the reader printed, verbatim
+    ReadReport read;
+    std::size_t lineCount = 0;
+    std::vector<ParameterRow> parameters; // the bound keys, in binding order
+    std::vector<UnknownKey> unknownKeys;
+    std::vector<Problem> problems;
+};
+
+// The unit of a bound key ("" for a key that is not bound).
+const char* parameterUnit(const std::string& key);
+
+// Reads the file with the library's reader into a store of its own, binds it and examines the result.
+CheckResult checkParameterFile(const std::string& path);
+
+// 2 when the file could not be opened or reading stopped at a bad line, else 1 with warnings, else 0.
+int exitStatus(const CheckResult& result);
+
+// The readable report; quiet prints only the problems (warnings and errors), one a line.
+void printCheckResult(std::ostream& out, const CheckResult& result, bool quiet);
+
+}  // namespace discon
