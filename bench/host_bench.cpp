@@ -1,0 +1,218 @@
+// The host's view of the cost: the floor that an ordinary DISCON call (BM_DisconOrdinaryCall) is measured against,
+// and the first call of a run, set-up included.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "discon/discon.h"
+#include "parameters/controller_parameters.h"
+#include "parameters/parameter_file.h"
+#include "parameters/parameter_lookup.h"
+
+namespace {
+
+const char* const kExampleFile = DISCON_EXAMPLES_DIR "/vorn5mw.in";
+
+// Standard output to /dev/null at the descriptor, for the module's stream output and printf alike.
+class StdoutToDevNull {
+public:
+    StdoutToDevNull()
+    {
+        flush();
+        saved_ = ::dup(STDOUT_FILENO);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::close(devNull);
+    }
+    ~StdoutToDevNull()
+    {
+        flush();
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    StdoutToDevNull(const StdoutToDevNull&) = delete;
+    StdoutToDevNull& operator=(const StdoutToDevNull&) = delete;
+
+private:
+    static void flush()
+    {
+        std::cout.flush();
+        std::fflush(stdout);
+    }
+    int saved_ = -1;
+};
+
+// Hides a value from the optimiser without forcing it, or anything else, through memory.
+inline void opaque(double& value)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    asm volatile("" : "+x"(value));
+#else
+    benchmark::DoNotOptimize(value);
+#endif
+}
+
+// The least an ordinary call could cost: the same control law, written out once with the example's parameters in
+// locals, evaluated four times for one RK4 step of the same two states, from the same measurements as
+// BM_DisconOrdinaryCall; no records, no calls, no swap array.
+void BM_ControlLawFloor(benchmark::State& state)
+{
+    discon::ParameterStore store;
+    discon::ControllerParameters p{};
+    {
+        const StdoutToDevNull quiet;
+        discon::readParameterFile(kExampleFile, store, nullptr);
+    }
+    discon::bindParameters(store, p);
+
+    const double h = 0.0125;
+    const double omegaM = 120.0;
+    const double thetaM = static_cast<double>(0.05F);
+    double x0 = omegaM;
+    double x1 = thetaM;
+    double torque = 0.0;
+    double pitch = 0.0;
+    for (auto _ : state) {
+        double k[4][2];
+        double demands[4][2]; // every evaluation's demands are kept, as the model's outputs are
+        double s0 = x0;
+        double s1 = x1;
+        for (int stage = 0; stage < 4; ++stage) {
+            // The measurements are opaque in every evaluation, as they are to the library's control law: each of the
+            // four does all of its arithmetic, none shared with another.
+            double m0 = omegaM;
+            double m1 = thetaM;
+            opaque(m0);
+            opaque(m1);
+            const double omega = p.Enable > 0.5 ? s0 : m0;
+            const double aboveFine = m1 > p.theta_fine ? 1.0 : 0.0;
+            const double rated = p.Mode == 1.0 ? p.P_a_rated / omega : p.M_g_rated;
+            double region = 0.0;
+            if (omega > p.Omega_g_2_5To3) {
+                region = rated;
+            } else if (omega > p.Omega_g_2To2_5) {
+                region = rated * aboveFine + (p.a_2_5 * omega + p.b_2_5) * (1.0 - aboveFine);
+            } else if (omega > p.Omega_g_1_5To2) {
+                region = rated * aboveFine + ((omega * omega) * p.k) * (1.0 - aboveFine);
+            } else if (omega > p.Omega_g_1To1_5) {
+                region = p.a_1_5 * omega + p.b_1_5;
+            }
+            torque = region > p.M_g_max ? p.M_g_max : (region < p.M_g_min ? p.M_g_min : region);
+            const double proportional = ((1.0 / (m1 / 0.10999651376696935 + 1.0)) * (omega - p.Omega_g_rated)) * p.kp;
+            const double unclamped = s1 + proportional;
+            pitch = unclamped > p.theta_max ? p.theta_max : (unclamped < p.theta_min ? p.theta_min : unclamped);
+            k[stage][1] = (proportional + (pitch - unclamped)) / p.Ti;
+            k[stage][0] = (m0 - s0) * (1.0 / p.T63);
+            demands[stage][0] = torque;
+            demands[stage][1] = pitch;
+            const double advance = stage < 2 ? h * 0.5 : h;
+            if (stage < 3) {
+                s0 = k[stage][0] * advance + x0;
+                s1 = k[stage][1] * advance + x1;
+            }
+        }
+        x0 = (((k[1][0] * 2.0 + k[0][0]) + k[2][0] * 2.0) + k[3][0]) * (h / 6.0) + x0;
+        x1 = (((k[1][1] * 2.0 + k[0][1]) + k[2][1] * 2.0) + k[3][1]) * (h / 6.0) + x1;
+        benchmark::DoNotOptimize(demands);
+        benchmark::DoNotOptimize(static_cast<float>(torque));
+        benchmark::DoNotOptimize(static_cast<float>(pitch));
+    }
+}
+BENCHMARK(BM_ControlLawFloor);
+
+// A private copy of the module, so that every load starts from the library's state at load.
+class FreshModule {
+public:
+    FreshModule()
+    {
+        static std::atomic<int> counter{0};
+        path_ = std::filesystem::temp_directory_path() /
+                ("discon-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".so");
+        std::filesystem::copy_file(DISCON_MODULE_PATH, path_, std::filesystem::copy_options::overwrite_existing);
+        handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        entry_ = handle_ != nullptr ? reinterpret_cast<DisconFunction>(::dlsym(handle_, "DISCON")) : nullptr;
+    }
+    ~FreshModule()
+    {
+        if (handle_ != nullptr) {
+            ::dlclose(handle_);
+        }
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    FreshModule(const FreshModule&) = delete;
+    FreshModule& operator=(const FreshModule&) = delete;
+
+    DisconFunction entry() const { return entry_; }
+
+private:
+    std::filesystem::path path_;
+    void* handle_ = nullptr;
+    DisconFunction entry_ = nullptr;
+};
+
+struct Host {
+    std::array<float, 160> swap{};
+    std::array<char, 64> outname{};
+    std::array<char, 8197> message{};
+    int fail = 0;
+    Host()
+    {
+        swap[19] = 120.0F;
+        swap[3] = 0.05F;
+        swap[48] = static_cast<float>(message.size());
+    }
+    void call(DisconFunction entry) { entry(swap.data(), &fail, kExampleFile, outname.data(), message.data()); }
+};
+
+// The first call of a process: a freshly loaded module (the loading is not timed) reads the example file, binds,
+// initialises, prints its banner and makes its first step.
+void BM_DisconFirstCall(benchmark::State& state)
+{
+    const StdoutToDevNull quiet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const FreshModule module;
+            if (module.entry() == nullptr) {
+                state.SkipWithError("cannot load the module");
+                break;
+            }
+            Host host;
+            state.ResumeTiming();
+            host.call(module.entry());
+            benchmark::DoNotOptimize(host.swap[46]);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DisconFirstCall)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// A later status-0 call in the same process: the same set-up on a store that already holds the file's keys.
+void BM_DisconRepeatedSetUp(benchmark::State& state)
+{
+    const FreshModule module;
+    if (module.entry() == nullptr) {
+        state.SkipWithError("cannot load the module");
+        return;
+    }
+    const StdoutToDevNull quiet;
+    Host host;
+    for (auto _ : state) {
+        host.swap[0] = 0.0F;
+        host.call(module.entry());
+        benchmark::DoNotOptimize(host.swap[46]);
+    }
+}
+BENCHMARK(BM_DisconRepeatedSetUp)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
