@@ -12,6 +12,9 @@ const char* startDataLogging(LogSetup* setup, double startTime, double stopTime,
 const char* createOutputLogs(LogSetup* setup, double startTime, double stopTime, double stepSize,
                              const char** errorStatus);
 
+// Releases the setup's context with every log it owns and clears the reference; a new start does this first.
+void releaseLogContext(LogSetup* setup);
+
 // Records one sample into every log of the setup's context.
 void updateLogVariables(LogSetup* setup, const double* time);
 
