@@ -204,8 +204,9 @@ LogVariable* createLogVariable(LogSetup* setup, double startTime, double stopTim
                                double sampleTime, bool ownedByContext)
 {
     const char* shownName = orEmpty(name);
-    // Unsettled configurations are read the sound way: decimation below 1 records every sample, a row limit below
-    // -1 counts as -1, and a frame signal with fewer than two dimensions is a one-column frame.
+    // Configurations outside the supported range are read the sound way: decimation below 1 records every sample, a
+    // row limit below -1 counts as -1, a frame signal with fewer than two dimensions is a one-column frame (of one
+    // row when it has none), and a negative column count is 0.
     decimation = std::max(decimation, 1);
     maxRows = std::max(maxRows, -1);
     const bool framed = frameData != 0;
@@ -313,7 +314,10 @@ LogVariable* createLogVariable(LogSetup* setup, double startTime, double stopTim
             valueDims->currDimsSize = currDimsSize != nullptr ? currDimsSize + skip : nullptr;
             valueDims->nCols = framed ? 1 : std::max(nDims, 0);
             const double sizeBytes = count.rows * 8.0 * static_cast<double>(valueDims->nCols);
-            valueDims->re = static_cast<double*>(allocateBytes(static_cast<std::size_t>(sizeBytes)));
+            // A size past the byte limit cannot be requested and counts as refused.
+            valueDims->re = sizeBytes < kByteLimit
+                                ? static_cast<double*>(allocateBytes(static_cast<std::size_t>(sizeBytes)))
+                                : nullptr;
             if (valueDims->re == nullptr) {
                 std::fprintf(stderr, "*** Error allocating memory for the circular buffer\n");
                 printBufferDetails("valueDimensions", rows, valueDims->nCols, 8, sizeBytes);
