@@ -82,7 +82,7 @@ void BM_ControlLawFloor(benchmark::State& state)
     double pitch = 0.0;
     for (auto _ : state) {
         double k[4][2];
-        double demands[4][2]; // every evaluation's demands are kept, as the model's outputs are
+        double demands[4][2];  // every evaluation's demands are kept, as the model's outputs are
         double s0 = x0;
         double s1 = x1;
         for (int stage = 0; stage < 4; ++stage) {

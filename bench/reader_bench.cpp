@@ -18,9 +18,9 @@ namespace {
 // whatever the file's size and the time measured is the reading.
 std::filesystem::path generatedFile(std::size_t megabytes)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("discon-reader-bench-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(megabytes) + "MB.in");
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("discon-reader-bench-" + std::to_string(::getpid()) + "-" +
+                                  std::to_string(megabytes) + "MB.in");
     if (std::filesystem::exists(path)) {
         return path;
     }

@@ -38,7 +38,10 @@ inline void writeInput(const std::uint8_t* data, std::size_t size)
 
 // Removes the input file when the process ends normally.
 struct RemoveInputAtExit {
-    RemoveInputAtExit() { std::atexit([] { std::remove(inputPath().c_str()); }); }
+    RemoveInputAtExit()
+    {
+        std::atexit([] { std::remove(inputPath().c_str()); });
+    }
 };
 
 // A finding that no sanitizer reports: a broken invariant.

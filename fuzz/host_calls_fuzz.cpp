@@ -54,10 +54,7 @@ public:
         }
         return value;
     }
-    float f32()
-    {
-        return std::bit_cast<float>(u32());
-    }
+    float f32() { return std::bit_cast<float>(u32()); }
     const std::uint8_t* take(std::size_t count)
     {
         const std::uint8_t* at = data_ + position_;
@@ -112,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 4U) != 0) {
         const bool usable = std::isfinite(rawMessageRecord) && rawMessageRecord >= 1.0F;
         messageRecord = usable && rawMessageRecord > static_cast<float>(messageSize) ? static_cast<float>(messageSize)
-                                                                                    : rawMessageRecord;
+                                                                                     : rawMessageRecord;
     }
 
     std::vector<float> swap(kSwapSize, 0.0F);

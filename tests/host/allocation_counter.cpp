@@ -11,10 +11,6 @@
 #endif
 #endif
 
-#if !defined(DISCON_TEST_ASAN)
-#include <malloc.h>
-#endif
-
 namespace {
 
 std::atomic<bool> counting{false};
@@ -36,6 +32,7 @@ void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* block);
+std::size_t malloc_usable_size(void* block) noexcept;
 }
 // NOLINTEND(bugprone-reserved-identifier,readability-inconsistent-declaration-parameter-name)
 
@@ -51,8 +48,7 @@ void noteAllocated(void* block)
     if (counting.load(std::memory_order_relaxed)) {
         allocationCount.fetch_add(1, std::memory_order_relaxed);
         long long peak = peakBytes.load(std::memory_order_relaxed);
-        while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-        }
+        while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {}
     }
 }
 
@@ -115,11 +111,11 @@ void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept { return m
 int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept
 {
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) {
-        return 22; // EINVAL
+        return 22;  // EINVAL
     }
     void* block = memalign(alignment, size);
     if (block == nullptr) {
-        return 12; // ENOMEM
+        return 12;  // ENOMEM
     }
     *result = block;
     return 0;

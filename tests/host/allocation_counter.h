@@ -10,8 +10,8 @@
 namespace discon_test {
 
 struct AllocationTally {
-    std::size_t allocations = 0; // malloc, calloc, realloc and the aligned forms while counting
-    std::size_t peakBytes = 0;   // highest live heap bytes while counting, above the level at the start
+    std::size_t allocations = 0;  // malloc, calloc, realloc and the aligned forms while counting
+    std::size_t peakBytes = 0;    // highest live heap bytes while counting, above the level at the start
 };
 
 // True when the process's malloc is the counting one.

@@ -55,13 +55,13 @@ struct Call {
 // Measurements that walk through every torque region, the pitch going above and below fine pitch.
 Call ordinaryCall(int index, float status = 1.0F)
 {
-    return Call{status, 60.0F + static_cast<float>(index % 150) * 0.5F,
-                static_cast<float>((index % 70) - 10) * 0.003F};
+    return Call{status, 60.0F + static_cast<float>(index % 150) * 0.5F, static_cast<float>((index % 70) - 10) * 0.003F};
 }
 
 std::vector<Call> ordinaryRun(int count)
 {
     std::vector<Call> calls;
+    calls.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         calls.push_back(ordinaryCall(i, i == 0 ? 0.0F : 1.0F));
     }
@@ -69,16 +69,16 @@ std::vector<Call> ordinaryRun(int count)
 }
 
 struct RunResult {
-    std::vector<std::uint32_t> torque; // bit patterns, one per call
+    std::vector<std::uint32_t> torque;  // bit patterns, one per call
     std::vector<std::uint32_t> pitch;
-    bool allWritten = true;            // every call wrote both demands
-    bool recordsIntact = true;         // no record but 44 and 46 changed, nor outname
+    bool allWritten = true;     // every call wrote both demands
+    bool recordsIntact = true;  // no record but 44 and 46 changed, nor outname
     int fail = 0;
-    std::string message;               // up to its NUL; messageTerminated tells whether there was one
+    std::string message;  // up to its NUL; messageTerminated tells whether there was one
     bool messageTerminated = false;
-    bool messageTailIntact = true;     // nothing written past the size the host gave in record 48
-    std::string output;                // standard output of the whole run
-    std::size_t setUpPeakBytes = 0;    // heap growth at its peak during the first call (0 when not counted)
+    bool messageTailIntact = true;   // nothing written past the size the host gave in record 48
+    std::string output;              // standard output of the whole run
+    std::size_t setUpPeakBytes = 0;  // heap growth at its peak during the first call (0 when not counted)
 };
 
 RunResult runCalls(const char* infile, const std::vector<Call>& calls, float messageSize = kMessageSize)
@@ -205,7 +205,7 @@ protected:
 
     static constexpr int kCalls = 200;
     static fs::path directory_;
-    static RunResult* example_; // the example file's run, for the cases that must bind exactly the same
+    static RunResult* example_;  // the example file's run, for the cases that must bind exactly the same
 };
 
 fs::path BadInputTest::directory_;
@@ -222,7 +222,7 @@ struct MeasurementCase {
     const char* name;
     int record;
     float value;
-    bool pitchDemandNaN; // the documented outcome: NaN in the integrator or the filter, until the next set-up
+    bool pitchDemandNaN;  // the documented outcome: NaN in the integrator or the filter, until the next set-up
 };
 void PrintTo(const MeasurementCase& c, std::ostream* out) { *out << c.name; }
 
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Records3And19, BadMeasurement,
 struct ParameterValueCase {
     const char* name;
     const char* text;
-    bool bindsAsZero; // a word is no number: it binds 0.0, exactly as "0" would
+    bool bindsAsZero;  // a word is no number: it binds 0.0, exactly as "0" would
 };
 void PrintTo(const ParameterValueCase& c, std::ostream* out) { *out << c.name; }
 
@@ -293,14 +293,30 @@ class BadParameterValue : public BadInputTest, public ::testing::WithParamInterf
 TEST_P(BadParameterValue, EveryParameterRunsAndWordsBindZero)
 {
     const ParameterValueCase& c = GetParam();
-    static const char* const kKeys[] = {
-        "Parameter.CPC.kp", "Parameter.CPC.Ti", "Parameter.CPC.theta_K", "Parameter.CPC.Omega_g_rated",
-        "Parameter.CPC.theta_max", "Parameter.CPC.theta_min", "Parameter.VSC.k", "Parameter.VSC.theta_fine",
-        "Parameter.VSC.Mode", "Parameter.VSC.M_g_rated", "Parameter.VSC.M_g_max", "Parameter.VSC.M_g_min",
-        "Parameter.VSC.P_a_rated", "Parameter.VSC.Omega_g_1To1_5", "Parameter.VSC.Omega_g_1_5To2",
-        "Parameter.VSC.Omega_g_2_5To3", "Parameter.VSC.a_1_5", "Parameter.VSC.b_1_5", "Parameter.VSC.a_2_5",
-        "Parameter.VSC.b_2_5", "Parameter.VSC.Omega_g_2To2_5", "Parameter.Filter.FilterGenSpeed.Omega_g.Enable",
-        "Parameter.Filter.FilterGenSpeed.T63", ""};
+    static const char* const kKeys[] = {"Parameter.CPC.kp",
+                                        "Parameter.CPC.Ti",
+                                        "Parameter.CPC.theta_K",
+                                        "Parameter.CPC.Omega_g_rated",
+                                        "Parameter.CPC.theta_max",
+                                        "Parameter.CPC.theta_min",
+                                        "Parameter.VSC.k",
+                                        "Parameter.VSC.theta_fine",
+                                        "Parameter.VSC.Mode",
+                                        "Parameter.VSC.M_g_rated",
+                                        "Parameter.VSC.M_g_max",
+                                        "Parameter.VSC.M_g_min",
+                                        "Parameter.VSC.P_a_rated",
+                                        "Parameter.VSC.Omega_g_1To1_5",
+                                        "Parameter.VSC.Omega_g_1_5To2",
+                                        "Parameter.VSC.Omega_g_2_5To3",
+                                        "Parameter.VSC.a_1_5",
+                                        "Parameter.VSC.b_1_5",
+                                        "Parameter.VSC.a_2_5",
+                                        "Parameter.VSC.b_2_5",
+                                        "Parameter.VSC.Omega_g_2To2_5",
+                                        "Parameter.Filter.FilterGenSpeed.Omega_g.Enable",
+                                        "Parameter.Filter.FilterGenSpeed.T63",
+                                        ""};
     const fs::path file = directory_ / (std::string(c.name) + ".in");
     const fs::path zero = directory_ / (std::string(c.name) + "-zero.in");
     for (const char* key : kKeys) {
@@ -312,7 +328,7 @@ TEST_P(BadParameterValue, EveryParameterRunsAndWordsBindZero)
         const RunResult run = runCalls(file.c_str(), ordinaryRun(kCalls));
         EXPECT_TRUE(run.allWritten);
         EXPECT_TRUE(run.recordsIntact);
-        EXPECT_EQ(run.fail, HostBuffers{}.fail); // present, so no set-up failure: nothing checks the values
+        EXPECT_EQ(run.fail, HostBuffers{}.fail);  // present, so no set-up failure: nothing checks the values
         if (c.bindsAsZero) {
             writeFile(zero, exampleWithValue(key, "0"));
             expectSameDemands(run, runCalls(zero.c_str(), ordinaryRun(kCalls)));
@@ -334,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(AsEveryParameter, BadParameterValue,
 struct StatusCase {
     const char* name;
     std::vector<float> statuses;
-    std::vector<int> sameAsReferenceCall; // the reference run is a set-up followed by ordinary calls
+    std::vector<int> sameAsReferenceCall;  // the reference run is a set-up followed by ordinary calls
     std::size_t banners;
 };
 void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
@@ -370,8 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, StatusSequence,
     ::testing::Values(
         // A first call without status 0 (a restart in a fresh process) sets the controller up all the same.
-        StatusCase{"SkipsZero", {1, 1, 1, 1}, {0, 1, 2, 3}, 1},
-        StatusCase{"StartsWithLast", {-1, 1, 1}, {0, 1, 2}, 1},
+        StatusCase{"SkipsZero", {1, 1, 1, 1}, {0, 1, 2, 3}, 1}, StatusCase{"StartsWithLast", {-1, 1, 1}, {0, 1, 2}, 1},
         // Every status-0 call is a complete new set-up, also right after another.
         StatusCase{"RepeatsZero", {0, 0, 0, 1, 1}, {0, 0, 0, 1, 2}, 3},
         // The last call releases nothing: the model goes on where it stood, or starts again at status 0.
@@ -383,8 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Parameter paths. Made at test time in the suite's directory; "opens" tells whether the example's content is read.
 struct PathCase {
     const char* name;
-    std::function<std::string(const fs::path&)> make; // returns the path to hand over
-    bool null;                                        // hand over a null pointer instead
+    std::function<std::string(const fs::path&)> make;  // returns the path to hand over
+    bool null;                                         // hand over a null pointer instead
     bool opens;
     float messageSize;
 };
@@ -430,16 +445,15 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ParameterPath,
     ::testing::Values(
         PathCase{"Missing", [](const fs::path& d) { return (d / "missing.in").string(); }, false, false, kMessageSize},
-        PathCase{"MissingWithSmallMessageBuffer", [](const fs::path& d) { return (d / "missing.in").string(); },
-                 false, false, 24.0F},
+        PathCase{"MissingWithSmallMessageBuffer", [](const fs::path& d) { return (d / "missing.in").string(); }, false,
+                 false, 24.0F},
         PathCase{"Empty", [](const fs::path&) { return std::string(); }, false, false, kMessageSize},
         PathCase{"Null", [](const fs::path&) { return std::string(); }, true, false, kMessageSize},
-        PathCase{"VeryLong",
-                 [](const fs::path& d) { return (d / std::string(100000, 'a')).string() + "/x.in"; }, false,
+        PathCase{"VeryLong", [](const fs::path& d) { return (d / std::string(100000, 'a')).string() + "/x.in"; }, false,
                  false, kMessageSize},
         PathCase{"Unreadable",
                  [](const fs::path& d) {
-                     const std::string path = copyOfExample(d / "unreadable.in");
+                     std::string path = copyOfExample(d / "unreadable.in");
                      fs::permissions(path, fs::perms::none);
                      return path;
                  },
@@ -447,8 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"WithSpaces", [](const fs::path& d) { return copyOfExample(d / "with spaces" / " a file .in"); },
                  false, true, kMessageSize},
         PathCase{"NonAsciiBytes",
-                 [](const fs::path& d) { return copyOfExample(d / "param\xc3\xa8tres-\xff\xfe\x80.in"); }, false,
-                 true, kMessageSize}),
+                 [](const fs::path& d) { return copyOfExample(d / "param\xc3\xa8tres-\xff\xfe\x80.in"); }, false, true,
+                 kMessageSize}),
     caseName<PathCase>);
 
 // A directory opens but reads as a file without lines: the set-up reports the parameters it found missing.
@@ -495,8 +509,8 @@ TEST_P(HostileContent, BindsLikeTheExampleInBoundedMemory)
     if (c.peakPerFileByte > 0.0 && discon_test::allocationCountingAvailable()) {
         const double perByte = static_cast<double>(run.setUpPeakBytes) / size;
         RecordProperty("PeakHeapPerFileByte", std::to_string(perByte));
-        EXPECT_LE(perByte, c.peakPerFileByte) << "peak heap growth " << run.setUpPeakBytes << " bytes for a file of "
-                                              << size << " bytes";
+        EXPECT_LE(perByte, c.peakPerFileByte)
+            << "peak heap growth " << run.setUpPeakBytes << " bytes for a file of " << size << " bytes";
     }
 }
 

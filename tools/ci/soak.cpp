@@ -125,8 +125,7 @@ int main(int argc, char** argv)
                 calls, runs, warmUpRuns, warm.rssKiB, end.rssKiB, rssMoved, highest.rssKiB);
     bool flat = true;
     if (discon_test::allocationCountingAvailable()) {
-        const long long heapMoved =
-            static_cast<long long>(end.heapBytes) - static_cast<long long>(warm.heapBytes);
+        const long long heapMoved = static_cast<long long>(end.heapBytes) - static_cast<long long>(warm.heapBytes);
         std::printf("discon_soak: live heap after warm-up %zu bytes, at the end %zu bytes (moved %+lld bytes, "
                     "highest %zu bytes)\n",
                     warm.heapBytes, end.heapBytes, heapMoved, highest.heapBytes);
