@@ -16,10 +16,9 @@ const char kMemoryError[] = "Memory allocation error";
 // The names of the signals structure's fields, chosen by whether the group describes states (block or state names
 // given) and whether any signal varies in size.
 const LogFieldName kOutputFieldsFixed[] = {"values", "dimensions", "label", "title", "plotStyle"};
-const LogFieldName kOutputFieldsVarDims[] = {"values", "valueDimensions", "dimensions", "label", "title",
-                                             "plotStyle"};
-const LogFieldName kStateFieldsFixed[] = {"values", "dimensions", "label", "blockName", "stateName",
-                                          "inReferencedModel"};
+const LogFieldName kOutputFieldsVarDims[] = {"values", "valueDimensions", "dimensions", "label", "title", "plotStyle"};
+const LogFieldName kStateFieldsFixed[] = {"values",    "dimensions", "label",
+                                          "blockName", "stateName",  "inReferencedModel"};
 const LogFieldName kStateFieldsVarDims[] = {"values",    "valueDimensions", "dimensions",       "label",
                                             "blockName", "stateName",       "inReferencedModel"};
 
@@ -37,10 +36,7 @@ std::int32_t signalDims(const SignalInfo* info, std::int32_t i)
     return info->numDims != nullptr ? info->numDims[i] : 1;
 }
 
-std::int32_t textLength(const char* text)
-{
-    return text != nullptr ? static_cast<std::int32_t>(std::strlen(text)) : 0;
-}
+std::int32_t textLength(const char* text) { return text != nullptr ? static_cast<std::int32_t>(std::strlen(text)) : 0; }
 
 // One allocation holding count headers followed by dataBytes of data that the headers refer to.
 MatrixHeader* createBlock(std::int32_t count, std::size_t dataBytes)
@@ -223,8 +219,8 @@ void releaseSignals(StructLogVariable* structure)
         freeLogVariables(structure->values);
         structure->values = nullptr;
     }
-    MatrixHeader** blocks[] = {&structure->labels,     &structure->plotStyles, &structure->dimensions,
-                               &structure->titles,     &structure->blockNames, &structure->stateNames,
+    MatrixHeader** blocks[] = {&structure->labels,           &structure->plotStyles, &structure->dimensions,
+                               &structure->titles,           &structure->blockNames, &structure->stateNames,
                                &structure->inReferencedModel};
     for (MatrixHeader** block : blocks) {
         releaseBlock(*block, structure->numSignals);
@@ -328,16 +324,16 @@ const char* createSignalsStructure(const SignalInfo* info, LogSetup* setup, doub
         } else if (structure->anyVarDims != 0) {
             valueDimsMode = 1;
         }
-        *tail = createLogVariable(
-            setup, startTime, stopTime, stepSize, errorStatus, "values",
-            info->dataTypes != nullptr ? info->dataTypes[i] : kLogDouble,
-            info->typeInfos != nullptr ? &info->typeInfos[i] : nullptr,
-            info->complexFlags != nullptr ? info->complexFlags[i] : 0,
-            info->frameFlags != nullptr ? info->frameFlags[i] : 0, info->widths != nullptr ? info->widths[i] : 0,
-            nDims, info->dims != nullptr ? info->dims + offset : nullptr, valueDimsMode,
-            info->currDims != nullptr ? info->currDims + offset : nullptr,
-            info->currDimsSize != nullptr ? info->currDimsSize + offset : nullptr, maxRows, decimation, sampleTime,
-            false);
+        *tail = createLogVariable(setup, startTime, stopTime, stepSize, errorStatus, "values",
+                                  info->dataTypes != nullptr ? info->dataTypes[i] : kLogDouble,
+                                  info->typeInfos != nullptr ? &info->typeInfos[i] : nullptr,
+                                  info->complexFlags != nullptr ? info->complexFlags[i] : 0,
+                                  info->frameFlags != nullptr ? info->frameFlags[i] : 0,
+                                  info->widths != nullptr ? info->widths[i] : 0, nDims,
+                                  info->dims != nullptr ? info->dims + offset : nullptr, valueDimsMode,
+                                  info->currDims != nullptr ? info->currDims + offset : nullptr,
+                                  info->currDimsSize != nullptr ? info->currDimsSize + offset : nullptr, maxRows,
+                                  decimation, sampleTime, false);
         if (*tail == nullptr) {
             failed = true;
         } else {

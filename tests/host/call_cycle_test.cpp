@@ -15,38 +15,36 @@ using discon_test::HostBuffers;
 using discon_test::LoadedController;
 
 // The parameters of the integrator's worked example, as a parameter file.
-const char kWorkedExampleFile[] =
-    "* worked example\n"
-    "Parameter.CPC.kp = 0.01\n"
-    "Parameter.CPC.Ti = 5\n"
-    "Parameter.CPC.theta_K = 0.1099965\n"
-    "Parameter.CPC.Omega_g_rated = 120\n"
-    "Parameter.CPC.theta_max = 1.5\n"
-    "Parameter.CPC.theta_min = 0\n"
-    "Parameter.VSC.k = 0.02\n"
-    "Parameter.VSC.theta_fine = 0.01\n"
-    "Parameter.VSC.Mode = 0\n"
-    "Parameter.VSC.M_g_rated = 400\n"
-    "Parameter.VSC.M_g_max = 450\n"
-    "Parameter.VSC.M_g_min = 0\n"
-    "Parameter.VSC.P_a_rated = 48000\n"
-    "Parameter.VSC.Omega_g_1To1_5 = 70\n"
-    "Parameter.VSC.Omega_g_1_5To2 = 90\n"
-    "Parameter.VSC.Omega_g_2_5To3 = 120\n"
-    "Parameter.VSC.a_1_5 = 10\n"
-    "Parameter.VSC.b_1_5 = -700\n"
-    "Parameter.VSC.a_2_5 = 25\n"
-    "Parameter.VSC.b_2_5 = -2500\n"
-    "Parameter.VSC.Omega_g_2To2_5 = 110\n"
-    "Parameter.Filter.FilterGenSpeed.Omega_g.Enable = 1\n"
-    "Parameter.Filter.FilterGenSpeed.T63 = 0.25\n";
+const char kWorkedExampleFile[] = "* worked example\n"
+                                  "Parameter.CPC.kp = 0.01\n"
+                                  "Parameter.CPC.Ti = 5\n"
+                                  "Parameter.CPC.theta_K = 0.1099965\n"
+                                  "Parameter.CPC.Omega_g_rated = 120\n"
+                                  "Parameter.CPC.theta_max = 1.5\n"
+                                  "Parameter.CPC.theta_min = 0\n"
+                                  "Parameter.VSC.k = 0.02\n"
+                                  "Parameter.VSC.theta_fine = 0.01\n"
+                                  "Parameter.VSC.Mode = 0\n"
+                                  "Parameter.VSC.M_g_rated = 400\n"
+                                  "Parameter.VSC.M_g_max = 450\n"
+                                  "Parameter.VSC.M_g_min = 0\n"
+                                  "Parameter.VSC.P_a_rated = 48000\n"
+                                  "Parameter.VSC.Omega_g_1To1_5 = 70\n"
+                                  "Parameter.VSC.Omega_g_1_5To2 = 90\n"
+                                  "Parameter.VSC.Omega_g_2_5To3 = 120\n"
+                                  "Parameter.VSC.a_1_5 = 10\n"
+                                  "Parameter.VSC.b_1_5 = -700\n"
+                                  "Parameter.VSC.a_2_5 = 25\n"
+                                  "Parameter.VSC.b_2_5 = -2500\n"
+                                  "Parameter.VSC.Omega_g_2To2_5 = 110\n"
+                                  "Parameter.Filter.FilterGenSpeed.Omega_g.Enable = 1\n"
+                                  "Parameter.Filter.FilterGenSpeed.T63 = 0.25\n";
 
 class CallCycle : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path_ = std::filesystem::temp_directory_path() /
-                ("discon-call-cycle-" + std::to_string(::getpid()) + ".in");
+        path_ = std::filesystem::temp_directory_path() / ("discon-call-cycle-" + std::to_string(::getpid()) + ".in");
         std::ofstream(path_) << kWorkedExampleFile;
         buffers_.swap[48] = static_cast<float>(buffers_.message.size());
     }
@@ -107,8 +105,8 @@ TEST_F(CallCycle, StatusDecidesSetUp)
         float status;
         bool setUp;
     } cases[] = {
-        {0.4F, true}, {-0.4F, true}, {0.5F, false}, {-0.5F, false}, {-1.4F, false},
-        {-1.5F, false}, {nan, false}, {inf, false}, {-inf, false}, {3e9F, false}, {2.0F, false},
+        {0.4F, true}, {-0.4F, true}, {0.5F, false}, {-0.5F, false}, {-1.4F, false}, {-1.5F, false},
+        {nan, false}, {inf, false},  {-inf, false}, {3e9F, false},  {2.0F, false},
     };
     call(0.0F, 100.0F, 0.0F);
     for (const auto& c : cases) {

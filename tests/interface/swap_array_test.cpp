@@ -17,11 +17,24 @@ TEST(SwapArray, StatusRoundsHalfAwayFromZeroAndMapsTheUnrepresentable)
         float record;
         std::int32_t status;
     } cases[] = {
-        {0.0F, 0},      {0.4F, 0},       {-0.4F, 0},          {0.5F, 1},       {-0.5F, -1},
-        {-1.4F, -1},    {-1.5F, -2},     {1.0F, 1},           {2.6F, 3},       {-8.0F, -8},
-        {std::numeric_limits<float>::quiet_NaN(), kMostNegative}, {inf, kMostNegative}, {-inf, kMostNegative},
-        {3e9F, kMostNegative},           {-3e9F, kMostNegative},
-        {2147483648.0F, kMostNegative},  {-2147483648.0F, kMostNegative}, {2147483520.0F, 2147483520},
+        {0.0F, 0},
+        {0.4F, 0},
+        {-0.4F, 0},
+        {0.5F, 1},
+        {-0.5F, -1},
+        {-1.4F, -1},
+        {-1.5F, -2},
+        {1.0F, 1},
+        {2.6F, 3},
+        {-8.0F, -8},
+        {std::numeric_limits<float>::quiet_NaN(), kMostNegative},
+        {inf, kMostNegative},
+        {-inf, kMostNegative},
+        {3e9F, kMostNegative},
+        {-3e9F, kMostNegative},
+        {2147483648.0F, kMostNegative},
+        {-2147483648.0F, kMostNegative},
+        {2147483520.0F, 2147483520},
     };
     std::array<float, 1> swap{};
     for (const auto& c : cases) {

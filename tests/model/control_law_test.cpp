@@ -21,7 +21,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 ControllerParameters lawParameters()
 {
     ControllerParameters p = discon_test::workedExampleParameters();
-    p.Enable = 0.0; // the law works on the measured speed: the speed under test is the one handed in
+    p.Enable = 0.0;  // the law works on the measured speed: the speed under test is the one handed in
     p.a_1_5 = 10.0;
     p.b_1_5 = -700.0;
     p.a_2_5 = 25.0;
@@ -77,8 +77,7 @@ const TorqueCase kTorqueCases[] = {
     {"Mode 2 takes the fixed rated torque", 121.0, 0.0, [](ControllerParameters& p) { p.Mode = 2.0; }, 400.0},
     {"torque exactly at the maximum passes", 110.0, 0.0, [](ControllerParameters& p) { p.M_g_max = 242.0; }, 242.0},
     {"torque exactly at the minimum passes", 100.0, 0.0, [](ControllerParameters& p) { p.M_g_min = 200.0; }, 200.0},
-    {"crossed limits, torque above the maximum", 120.0, 0.0, [](ControllerParameters& p) { p.M_g_min = 500.0; },
-     450.0},
+    {"crossed limits, torque above the maximum", 120.0, 0.0, [](ControllerParameters& p) { p.M_g_min = 500.0; }, 450.0},
     {"crossed limits, any other torque gives the minimum", 100.0, 0.0,
      [](ControllerParameters& p) { p.M_g_min = 500.0; }, 500.0},
     {"thresholds out of order: region 2.5 never occurs", 115.0, 0.0,
@@ -104,7 +103,7 @@ TEST(ControlLaw, NaNTorqueAndPitchPassTheirClamps)
     p.k = kNaN;
     evaluate(p, 100.0, kNaN);
     EXPECT_TRUE(std::isnan(modelOutputs.torqueDemand));
-    EXPECT_TRUE(std::isnan(modelOutputs.pitchDemand)); // a NaN pitch makes the gain factor NaN
+    EXPECT_TRUE(std::isnan(modelOutputs.pitchDemand));  // a NaN pitch makes the gain factor NaN
 }
 
 TEST(ControlLaw, EnableSelectsFilteredOrMeasuredSpeed)
@@ -151,7 +150,7 @@ TEST(ControlLaw, PitchClampAndAntiWindup)
     evaluate(p, 100.0, 0.0, 0.0, 0.1);
     EXPECT_EQ(modelOutputs.pitchDemand, 0.0) << "below the lower limit";
 
-    p.theta_min = 2.0; // crossed limits: always one of the two
+    p.theta_min = 2.0;  // crossed limits: always one of the two
     evaluate(p, 100.0, 0.0, 0.0, 0.1);
     EXPECT_EQ(modelOutputs.pitchDemand, 2.0);
     evaluate(p, 130.0, 0.0, 0.0, 1.6);
