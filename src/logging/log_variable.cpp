@@ -53,7 +53,7 @@ void printBufferDetails(const char* name, std::int32_t rows, std::int32_t cols, 
 bool resizeBuffer(void*& block, double rows, double cols, double elementSize)
 {
     const double bytes = rows * cols * elementSize;
-    if (!(bytes <= static_cast<double>(std::numeric_limits<std::size_t>::max() / 2))) {
+    if (!(bytes <= static_cast<double>(std::numeric_limits<std::size_t>::max()) / 2.0)) {
         return false;
     }
     void* moved = logHeap.resize(block, std::max<std::size_t>(static_cast<std::size_t>(bytes), 1));

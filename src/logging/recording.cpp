@@ -68,7 +68,8 @@ void prepareStrides(LogVariable* log)
     log->maxStrides[0] = 1;
     log->curStrides[0] = 1;
     for (std::int32_t k = 1; k < log->nDims; ++k) {
-        log->maxStrides[k] = static_cast<std::int32_t>(std::int64_t{log->dims[k - 1]} * log->maxStrides[k - 1]);
+        log->maxStrides[k] = static_cast<std::int32_t>(static_cast<std::int64_t>(log->dims[k - 1]) *
+                                                       log->maxStrides[k - 1]);
         log->curStrides[k] = static_cast<std::int32_t>(currentSize(log->valueDims, k - 1) *
                                                        std::int64_t{log->curStrides[k - 1]});
     }
@@ -211,8 +212,8 @@ void writeScaled(const LogVariable* log, const Byte* source, bool inRange, std::
 {
     const DataTypeInfo& info = log->typeInfo;
     const bool complex = im != nullptr;
-    double real = info.bias;
     double imaginary = info.bias;
+    double real = imaginary;
     if (!inRange) {
         real = isFloatType(log->dataType) ? doubleNaN : info.bias;
     } else if (info.numChunks < 2 && info.sourceType >= kLogDouble && info.sourceType <= kLogBoolean) {

@@ -45,10 +45,8 @@ MatrixHeader* createBlock(std::int32_t count, std::size_t dataBytes)
     return static_cast<MatrixHeader*>(logHeap.allocateZeroed(1, bytes > 0 ? bytes : 1));
 }
 
-unsigned char* blockData(MatrixHeader* block, std::int32_t count)
-{
-    return reinterpret_cast<unsigned char*>(block + count);
-}
+// The data follow the headers, so they start with a header's alignment, enough for any element type.
+void* blockData(MatrixHeader* block, std::int32_t count) { return block + count; }
 
 void setHeader(MatrixHeader& header, const char* name, std::int32_t rows, std::int32_t cols, void* data,
                std::int32_t dataType, std::int32_t classCode, std::int32_t elementSize)
@@ -93,7 +91,7 @@ MatrixHeader* createTextBlock(const char* fieldName, const char* const* texts, s
     if (block == nullptr) {
         return nullptr;
     }
-    auto* chars = reinterpret_cast<std::int16_t*>(blockData(block, count));
+    auto* chars = static_cast<std::int16_t*>(blockData(block, count));
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t length = textLength(texts[i]);
         setHeader(block[i], fieldName, length > 0 ? 1 : 0, length, chars, kLogInt16, kClassText, kTextElementSize);
@@ -116,7 +114,7 @@ MatrixHeader* createDimensionsBlock(const SignalInfo* info, std::int32_t count)
     if (block == nullptr) {
         return nullptr;
     }
-    auto* values = reinterpret_cast<double*>(blockData(block, count));
+    auto* values = static_cast<double*>(blockData(block, count));
     std::int32_t offset = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t nDims = signalDims(info, i);
@@ -134,7 +132,7 @@ MatrixHeader* createDimensionsBlock(const SignalInfo* info, std::int32_t count)
 // Fills a block already entered in the structure, so that a failed dimension list leaves it to the caller's release.
 bool fillPlotStyleBlock(MatrixHeader* block, const SignalInfo* info, std::int32_t count)
 {
-    auto* values = reinterpret_cast<double*>(blockData(block, count));
+    auto* values = static_cast<double*>(blockData(block, count));
     const std::int32_t* styles = info->plotStyles;
     std::int32_t offset = 0;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -174,8 +172,9 @@ MatrixHeader* createTitleBlock(const SignalInfo* info, std::int32_t count)
     if (block == nullptr) {
         return nullptr;
     }
-    auto* chars = reinterpret_cast<std::int16_t*>(blockData(block, count));
+    auto* chars = static_cast<std::int16_t*>(blockData(block, count));
     for (std::int32_t c = 0; c < length; ++c) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): the title's bytes are sign-extended on purpose.
         chars[c] = static_cast<std::int16_t>(static_cast<signed char>(info->title[c]));
     }
     std::int32_t position = 0;
@@ -201,7 +200,7 @@ MatrixHeader* createInReferencedModelBlock(const SignalInfo* info, std::int32_t 
     if (block == nullptr) {
         return nullptr;
     }
-    auto* values = reinterpret_cast<double*>(blockData(block, count));
+    auto* values = static_cast<double*>(blockData(block, count));
     for (std::int32_t i = 0; i < count; ++i) {
         values[i] = static_cast<double>(info->inReferencedModelFlags[i]);
         setHeader(block[i], "inReferencedModel", 1, 1, &values[i], kLogDouble, kClassDouble, kDoubleElementSize);

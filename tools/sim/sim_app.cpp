@@ -214,7 +214,7 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
         return kExitControllerFailure;
     }
     std::printf("%s: %.1f s simulated in %.3f s (%lld controller calls)\n", description.c_str(),
-                currentTime(simulation), elapsed, static_cast<long long>(simulation.calls + 2));
+                currentTime(simulation), elapsed, static_cast<long long>(simulation.calls) + 2);
     std::fputs(phaseSummary(phases, options.outputStep).c_str(), stdout);
     std::printf("CSV: %s\n", csvPath.c_str());
     std::fflush(stdout);
