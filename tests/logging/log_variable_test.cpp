@@ -64,7 +64,7 @@ TEST_F(CreateLogVariable, RowCounts)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Row {
         const char* what;
-        LogSpec spec;
+        LogRequest request;
         std::int32_t rows;
         bool grows;
         std::string stdoutText;
@@ -107,7 +107,7 @@ TEST_F(CreateLogVariable, RowCounts)
         SCOPED_TRACE(row.what);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        LogVariable* log = create(row.spec);
+        LogVariable* log = create(row.request);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(testing::internal::GetCapturedStdout(), row.stdoutText);
         ASSERT_NE(log, nullptr);
@@ -204,7 +204,7 @@ TEST_F(CreateLogVariable, ByteLimit)
 {
     struct Row {
         const char* what;
-        LogSpec spec;
+        LogRequest request;
         int failAt;
         std::string stderrText;
     };
@@ -241,7 +241,7 @@ TEST_F(CreateLogVariable, ByteLimit)
         heap.failAt(row.failAt);
         errorStatus = nullptr;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(create(row.spec), nullptr);
+        EXPECT_EQ(create(row.request), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), row.stderrText);
         EXPECT_STREQ(errorStatus, "Memory allocation error");
         EXPECT_EQ(heap.liveBlocks(), 0U);
@@ -255,7 +255,7 @@ TEST_F(CreateLogVariable, EachAllocationFailureLeavesNothing)
     const std::int32_t size = 1;
     const void* sizes[] = {&size, &size, &size};
     const std::int32_t widths[] = {4, 4, 4};
-    const LogSpec spec{.complex = 1,
+    const LogRequest request{.complex = 1,
                        .nCols = 6,
                        .dims = {1, 2, 3},
                        .valueDimsMode = 2,
@@ -285,14 +285,14 @@ TEST_F(CreateLogVariable, EachAllocationFailureLeavesNothing)
         heap.failAt(failAt++);
         errorStatus = nullptr;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(create(spec), nullptr);
+        EXPECT_EQ(create(request), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
         EXPECT_STREQ(errorStatus, "Memory allocation error");
         EXPECT_EQ(heap.liveBlocks(), 0U);
         EXPECT_EQ(context.variables, nullptr);
     }
     heap.failAt(failAt);
-    EXPECT_NE(create(spec), nullptr);
+    EXPECT_NE(create(request), nullptr);
     EXPECT_EQ(heap.calls(), failAt - 1);
 }
 
@@ -307,7 +307,7 @@ TEST_F(GrowLogVariable, FailureEndsTheProcess)
                                   "    Current Size     = 80\n    Failed resize    = 16464\n\n";
     struct Row {
         const char* what;
-        LogSpec spec;
+        LogRequest request;
         bool withValueDims;
         int failAt;
         std::string stderrText;
@@ -338,7 +338,7 @@ TEST_F(GrowLogVariable, FailureEndsTheProcess)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        LogVariable* log = create(row.spec);
+        LogVariable* log = create(row.request);
         ASSERT_NE(log, nullptr);
         heap.failAt(row.failAt);
         testing::internal::CaptureStderr();
