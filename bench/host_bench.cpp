@@ -1,54 +1,23 @@
 // The host's view of the cost: the floor that an ordinary DISCON call (BM_DisconOrdinaryCall) is measured against,
 // and the first call of a run, set-up included.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
-#include <iostream>
 #include <string>
 
 #include "discon/discon.h"
+#include "host/loaded_controller.h"
+#include "host/quiet_stdout.h"
 #include "parameters/controller_parameters.h"
 #include "parameters/parameter_file.h"
 #include "parameters/parameter_lookup.h"
 
 namespace {
 
+using discon_test::LoadedController;
+using discon_test::QuietStdout;
+
 const char* const kExampleFile = DISCON_EXAMPLES_DIR "/vorn5mw.in";
-
-// Standard output to /dev/null at the descriptor, for the module's stream output and printf alike.
-class StdoutToDevNull {
-public:
-    StdoutToDevNull()
-    {
-        flush();
-        saved_ = ::dup(STDOUT_FILENO);
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, STDOUT_FILENO);
-        ::close(devNull);
-    }
-    ~StdoutToDevNull()
-    {
-        flush();
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    StdoutToDevNull(const StdoutToDevNull&) = delete;
-    StdoutToDevNull& operator=(const StdoutToDevNull&) = delete;
-
-private:
-    static void flush()
-    {
-        std::cout.flush();
-        std::fflush(stdout);
-    }
-    int saved_ = -1;
-};
 
 // Hides a value from the optimiser without forcing it, or anything else, through memory.
 inline void opaque(double& value)
@@ -68,7 +37,7 @@ void BM_ControlLawFloor(benchmark::State& state)
     discon::ParameterStore store;
     discon::ControllerParameters p{};
     {
-        const StdoutToDevNull quiet;
+        const QuietStdout quiet;
         discon::readParameterFile(kExampleFile, store, nullptr);
     }
     discon::bindParameters(store, p);
@@ -128,37 +97,6 @@ void BM_ControlLawFloor(benchmark::State& state)
 }
 BENCHMARK(BM_ControlLawFloor);
 
-// A private copy of the module, so that every load starts from the library's state at load.
-class FreshModule {
-public:
-    FreshModule()
-    {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("discon-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".so");
-        std::filesystem::copy_file(DISCON_MODULE_PATH, path_, std::filesystem::copy_options::overwrite_existing);
-        handle_ = ::dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        entry_ = handle_ != nullptr ? reinterpret_cast<DisconFunction>(::dlsym(handle_, "DISCON")) : nullptr;
-    }
-    ~FreshModule()
-    {
-        if (handle_ != nullptr) {
-            ::dlclose(handle_);
-        }
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    FreshModule(const FreshModule&) = delete;
-    FreshModule& operator=(const FreshModule&) = delete;
-
-    DisconFunction entry() const { return entry_; }
-
-private:
-    std::filesystem::path path_;
-    void* handle_ = nullptr;
-    DisconFunction entry_ = nullptr;
-};
-
 struct Host {
     std::array<float, 160> swap{};
     std::array<char, 64> outname{};
@@ -170,25 +108,24 @@ struct Host {
         swap[3] = 0.05F;
         swap[48] = static_cast<float>(message.size());
     }
-    void call(DisconFunction entry) { entry(swap.data(), &fail, kExampleFile, outname.data(), message.data()); }
+    void call(const LoadedController& controller)
+    {
+        controller.call(swap.data(), &fail, kExampleFile, outname.data(), message.data());
+    }
 };
 
 // The first call of a process: a freshly loaded module (the loading is not timed) reads the example file, binds,
 // initialises, prints its banner and makes its first step.
 void BM_DisconFirstCall(benchmark::State& state)
 {
-    const StdoutToDevNull quiet;
+    const QuietStdout quiet;
     for (auto _ : state) {
         state.PauseTiming();
         {
-            const FreshModule module;
-            if (module.entry() == nullptr) {
-                state.SkipWithError("cannot load the module");
-                break;
-            }
+            const LoadedController controller;
             Host host;
             state.ResumeTiming();
-            host.call(module.entry());
+            host.call(controller);
             benchmark::DoNotOptimize(host.swap[46]);
             state.PauseTiming();
         }
@@ -200,19 +137,32 @@ BENCHMARK(BM_DisconFirstCall)->Iterations(300)->Unit(benchmark::kMicrosecond);
 // A later status-0 call in the same process: the same set-up on a store that already holds the file's keys.
 void BM_DisconRepeatedSetUp(benchmark::State& state)
 {
-    const FreshModule module;
-    if (module.entry() == nullptr) {
-        state.SkipWithError("cannot load the module");
-        return;
-    }
-    const StdoutToDevNull quiet;
+    const LoadedController controller;
+    const QuietStdout quiet;
     Host host;
     for (auto _ : state) {
         host.swap[0] = 0.0F;
-        host.call(module.entry());
+        host.call(controller);
         benchmark::DoNotOptimize(host.swap[46]);
     }
 }
 BENCHMARK(BM_DisconRepeatedSetUp)->Unit(benchmark::kMicrosecond);
+
+// One ordinary host call after the set-up call, the cost measured against the floor above.
+void BM_DisconOrdinaryCall(benchmark::State& state)
+{
+    const LoadedController controller;
+    Host host;
+    {
+        const QuietStdout quiet;
+        host.call(controller);
+    }
+    host.swap[0] = 1.0F;
+    for (auto _ : state) {
+        host.call(controller);
+        benchmark::DoNotOptimize(host.swap[46]);
+    }
+}
+BENCHMARK(BM_DisconOrdinaryCall);
 
 }  // namespace
