@@ -55,9 +55,10 @@ protected:
     discon::LogVariable* create(const LogRequest& request)
     {
         discon::LogVariable* log = discon::createLogVariable(
-            &setup, request.start, request.stop, request.stepSize, &errorStatus, request.name, request.dataType, request.typeInfo,
-            request.complex, request.frameData, request.nCols, static_cast<std::int32_t>(request.dims.size()), request.dims.data(),
-            request.valueDimsMode, request.currDims, request.currDimsSize, request.maxRows, request.decimation, request.sampleTime,
+            &setup, request.start, request.stop, request.stepSize, &errorStatus, request.name, request.dataType,
+            request.typeInfo, request.complex, request.frameData, request.nCols,
+            static_cast<std::int32_t>(request.dims.size()), request.dims.data(), request.valueDimsMode,
+            request.currDims, request.currDimsSize, request.maxRows, request.decimation, request.sampleTime,
             request.owned);
         if (log != nullptr && !request.owned) {
             loose.push_back(log);

@@ -256,13 +256,13 @@ TEST_F(CreateLogVariable, EachAllocationFailureLeavesNothing)
     const void* sizes[] = {&size, &size, &size};
     const std::int32_t widths[] = {4, 4, 4};
     const LogRequest request{.complex = 1,
-                       .nCols = 6,
-                       .dims = {1, 2, 3},
-                       .valueDimsMode = 2,
-                       .currDims = sizes,
-                       .currDimsSize = widths,
-                       .owned = true,
-                       .name = "sig"};
+                             .nCols = 6,
+                             .dims = {1, 2, 3},
+                             .valueDimsMode = 2,
+                             .currDims = sizes,
+                             .currDimsSize = widths,
+                             .owned = true,
+                             .name = "sig"};
     const std::string details = "*** Details:\n       varName         = sig\n       nRows           = 5\n"
                                 "       nCols           = 6\n       elementSize     = 8\n"
                                 "       Bytes Requested = 240\n\n";
