@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build demo test clean
+.PHONY: deps build demo test format lint clean
 
 deps:
 	@tools/install-deps.sh
@@ -17,6 +17,12 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+lint:
+	tools/ci/lint.sh
 
 clean:
 	rm -rf $(BUILD_DIR)
