@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "turbulence.h"
+#include "wind_input.h"
+
+namespace discon::sim {
+namespace {
+
+TEST(WindFile, ParsesColumnsCommentsAndSeparators)
+{
+    const std::string text =
+        "# time [s]  wind [m/s]\r\n"
+        "\n"
+        "  0, 5.0\r\n"
+        "! a comment in another host's style\n"
+        "10\t7.5  180.0 0.0\n"
+        "+20 1e1";
+    std::string error;
+    const auto wind = parseWindText(text, "ramp.txt", error);
+    ASSERT_TRUE(wind) << error;
+    EXPECT_EQ(wind->times, (std::vector<double>{0.0, 10.0, 20.0}));
+    EXPECT_EQ(wind->speeds, (std::vector<double>{5.0, 7.5, 10.0}));
+    EXPECT_DOUBLE_EQ(windSpeedAt(*wind, -1.0), 5.0);
+    EXPECT_DOUBLE_EQ(windSpeedAt(*wind, 5.0), 6.25);
+    EXPECT_DOUBLE_EQ(windSpeedAt(*wind, 10.0), 7.5);
+    EXPECT_DOUBLE_EQ(windSpeedAt(*wind, 15.0), 8.75);
+    EXPECT_DOUBLE_EQ(windSpeedAt(*wind, 99.0), 10.0);
+    EXPECT_DOUBLE_EQ(windSpeedAt(steadyWind(8.0), 1234.5), 8.0);
+}
+
+TEST(WindFile, FaultsNameTheLine)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"0 5\n10\n", "w.txt:2: expected a time [s] and a wind speed [m/s]"},
+        {"0 5\n10 fast\n", "w.txt:2: not a number: \"fast\""},
+        {"0 5\n1.5x 6\n", "w.txt:2: not a number: \"1.5x\""},
+        {"0 5\n# c\n10 nan\n", "w.txt:3: not a number: \"nan\""},
+        {"0 5\n10 -1\n", "w.txt:2: negative wind speed"},
+        {"0 5\n10 6\n10 7\n", "w.txt:3: time does not rise above the previous line's"},
+        {"0 5\n10 6\n9 7\n", "w.txt:3: time does not rise above the previous line's"},
+        {"", "w.txt: no data (expected lines of time [s] and wind speed [m/s])"},
+        {"# only a comment\n\n", "w.txt: no data (expected lines of time [s] and wind speed [m/s])"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseWindText(c.text, "w.txt", error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    std::string error;
+    EXPECT_FALSE(readWindFile("/nonexistent/wind.txt", error));
+    EXPECT_EQ(error, "/nonexistent/wind.txt: cannot open the wind file");
+}
+
+TEST(Turbulence, IsSeededAndHasTheIntensityAskedFor)
+{
+    const Turbulence a = makeTurbulence(0.1, 12.0, 600.0, 7);
+    const Turbulence b = makeTurbulence(0.1, 12.0, 600.0, 7);
+    const Turbulence c = makeTurbulence(0.1, 12.0, 600.0, 8);
+    ASSERT_GE(static_cast<double>(a.samples.size()) * a.sampleStep, 600.0);
+    EXPECT_EQ(a.samples, b.samples);
+    EXPECT_NE(a.samples, c.samples);
+
+    double sum = 0.0;
+    double squares = 0.0;
+    for (const double sample : a.samples) {
+        sum += sample;
+        squares += sample * sample;
+    }
+    const auto n = static_cast<double>(a.samples.size());
+    EXPECT_NEAR(sum / n, 0.0, 1e-9);
+    EXPECT_NEAR(std::sqrt(squares / n), 1.0, 1e-9);
+
+    // Most of the energy is at low frequency: neighbouring samples 0.1 s apart are strongly correlated.
+    double lagged = 0.0;
+    for (std::size_t i = 0; i + 1 < a.samples.size(); ++i) {
+        lagged += a.samples[i] * a.samples[i + 1];
+    }
+    EXPECT_GT(lagged / n, 0.9);
+    EXPECT_DOUBLE_EQ(turbulenceAt(a, 0.05), 0.5 * (a.samples[0] + a.samples[1]));
+}
+
+}  // namespace
+}  // namespace discon::sim

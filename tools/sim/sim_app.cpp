@@ -1,0 +1,267 @@
+#include "sim_app.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#if defined(_WIN32)
+#  include <fcntl.h>
+#  include <io.h>
+#else
+#  include <fcntl.h>
+#  include <unistd.h>
+#endif
+
+#include "controller_loader.h"
+#include "sim_options.h"
+#include "sim_output.h"
+#include "simulation.h"
+#include "wind_input.h"
+
+namespace discon::sim {
+
+namespace {
+
+constexpr int kExitControllerFailure = 1;
+constexpr int kExitUsage = 2;
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "discon-sim: %s\n", message.c_str());
+    return kExitUsage;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A sweep sets the controller up once per wind speed; its own output (a banner each time) goes to a file so that
+// the table stays readable. Returns the saved standard output, or -1 when it could not be redirected.
+int redirectStandardOutput(const std::string& path)
+{
+    std::fflush(stdout);
+#if defined(_WIN32)
+    const int file = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+    const int saved = file < 0 ? -1 : _dup(1);
+    if (saved >= 0 && _dup2(file, 1) != 0) {
+        _close(saved);
+        _close(file);
+        return -1;
+    }
+    if (file >= 0) {
+        _close(file);
+    }
+#else
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int saved = file < 0 ? -1 : ::dup(1);
+    if (saved >= 0 && ::dup2(file, 1) < 0) {
+        ::close(saved);
+        ::close(file);
+        return -1;
+    }
+    if (file >= 0) {
+        ::close(file);
+    }
+#endif
+    return saved;
+}
+
+void restoreStandardOutput(int saved)
+{
+    if (saved < 0) {
+        return;
+    }
+    std::fflush(stdout);
+#if defined(_WIN32)
+    _dup2(saved, 1);
+    _close(saved);
+#else
+    ::dup2(saved, 1);
+    ::close(saved);
+#endif
+}
+
+std::string fileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+void reportFigure(const std::string& scriptPath, const std::string& script, const std::string& pngPath, bool plot)
+{
+    if (!plot) {
+        return;
+    }
+    std::string note;
+    const FigureResult result = makeFigure(scriptPath, script, pngPath, note);
+    std::fprintf(result == FigureResult::made ? stdout : stderr, "%s%s\n",
+                 result == FigureResult::made ? "" : "discon-sim: ", note.c_str());
+}
+
+int runSweep(const Options& options, const LoadedLibrary& library, const RunSettings& settings,
+             const std::string& root)
+{
+    const SweepRange range = *options.sweep;
+    std::vector<SweepPoint> points;
+    const auto start = std::chrono::steady_clock::now();
+    double simulated = 0.0;
+    const std::string logPath = root + "-controller.txt";
+    const int savedOutput = redirectStandardOutput(logPath);
+    for (std::size_t i = 0; i < sweepCount(range); ++i) {
+        SweepPoint point{};
+        std::string failure;
+        if (!runSteadyPoint(library, settings, sweepSpeed(range, i), point, failure)) {
+            restoreStandardOutput(savedOutput);
+            std::fprintf(stderr, "discon-sim: %s (steady wind %.2f m/s)\n", failure.c_str(), sweepSpeed(range, i));
+            return kExitControllerFailure;
+        }
+        simulated += point.simulatedTime;
+        points.push_back(point);
+    }
+    restoreStandardOutput(savedOutput);
+    const double elapsed = secondsSince(start);
+
+    std::string csv = sweepCsvHeader();
+    for (const SweepPoint& point : points) {
+        appendSweepCsvRow(csv, point);
+    }
+    std::string error;
+    const std::string csvPath = root + ".csv";
+    if (!writeTextFile(csvPath, csv, error)) {
+        return usageError(error);
+    }
+    std::fputs(sweepTable(points).c_str(), stdout);
+    std::printf("means over the last %.0f s of each run; %zu wind speeds, %.0f s simulated in %.3f s\n",
+                kSteadyWindow, points.size(), simulated, elapsed);
+    std::printf("sweep CSV: %s\n", csvPath.c_str());
+    if (savedOutput >= 0) {
+        std::printf("the controller's own output: %s\n", logPath.c_str());
+    }
+    std::fflush(stdout);
+    reportFigure(root + ".gp",
+                 sweepPlotScript(csvPath, root + ".png",
+                                 "Steady operating points, " + fileName(options.library) + " with " +
+                                     fileName(options.parameterFile)),
+                 root + ".png", options.plot);
+    return 0;
+}
+
+int runOnce(const Options& options, const LoadedLibrary& library, const RunSettings& settings,
+            const std::string& root)
+{
+    WindInput wind;
+    std::string description;
+    double duration = kDefaultSteadyDuration;
+    if (const auto speed = parseNumber(options.wind)) {
+        if (*speed < 0.0) {
+            return usageError("bad value \"" + options.wind + "\" for --wind: a wind speed must not be negative");
+        }
+        wind.history = steadyWind(*speed);
+        description = "steady " + options.wind + " m/s";
+    } else {
+        std::string error;
+        auto history = readWindFile(options.wind, error);
+        if (!history) {
+            return usageError(error);
+        }
+        wind.history = std::move(*history);
+        duration = lastTime(wind.history);
+        description = fileName(options.wind);
+    }
+    if (options.duration) {
+        duration = *options.duration;
+    }
+    if (duration < kControllerInterval) {
+        return usageError("the run is shorter than one controller interval of 0.0125 s (give --duration)");
+    }
+    if (options.turbulence > 0.0) {
+        wind.turbulence = makeTurbulence(options.turbulence, meanWindSpeed(wind.history, duration), duration,
+                                         options.seed);
+        char text[64];
+        std::snprintf(text, sizeof text, ", turbulence %g %% (seed %llu)", options.turbulence * 100.0,
+                      static_cast<unsigned long long>(options.seed));
+        description += text;
+    }
+
+    const int sampleEvery = static_cast<int>(std::lround(options.outputStep / kControllerInterval));
+    const std::string csvPath = root + ".csv";
+    CsvWriter csv;
+    std::string error;
+    if (!openCsv(csv, csvPath, runCsvHeader(), error)) {
+        return usageError(error);
+    }
+    PhaseMeans phases = makePhaseMeans();
+    std::int64_t rows = 0;
+    Simulation simulation;
+    const auto start = std::chrono::steady_clock::now();
+    const bool completed = runSimulation(simulation, library, wind, settings, duration, sampleEvery,
+                                         [&](const Sample& sample) {
+                                             writeCsvRow(csv, sample);
+                                             // The first row is the starting state; every later one stands for
+                                             // the interval before it.
+                                             if (rows++ > 0) {
+                                                 addToPhases(phases, sample);
+                                             }
+                                         });
+    const double elapsed = secondsSince(start);
+    if (!closeCsv(csv, error)) {
+        return usageError(error);
+    }
+    if (!completed) {
+        std::fprintf(stderr, "discon-sim: %s\n", simulation.failure.c_str());
+        if (rows > 0) {
+            std::fprintf(stderr, "discon-sim: the run up to there is in %s\n", csvPath.c_str());
+        }
+        return kExitControllerFailure;
+    }
+    std::printf("%s: %.1f s simulated in %.3f s (%lld controller calls)\n", description.c_str(),
+                currentTime(simulation), elapsed, static_cast<long long>(simulation.calls + 2));
+    std::fputs(phaseSummary(phases, options.outputStep).c_str(), stdout);
+    std::printf("CSV: %s\n", csvPath.c_str());
+    std::fflush(stdout);
+    reportFigure(root + ".gp",
+                 runPlotScript(csvPath, root + ".png",
+                               "discon-sim: " + description + ", " + fileName(options.library) + " with " +
+                                   fileName(options.parameterFile)),
+                 root + ".png", options.plot);
+    return 0;
+}
+
+}  // namespace
+
+int runDisconSim(int argc, const char* const* argv)
+{
+    Options options = defaultOptions();
+    std::string error;
+    if (!parseOptions(argc - 1, argv + 1, options, error)) {
+        return usageError(error);
+    }
+    if (options.help) {
+        std::fputs(helpText(defaultOptions()).c_str(), stdout);
+        return 0;
+    }
+
+    LoadedLibrary library = loadController(options.library, error);
+    if (library.entry == nullptr) {
+        return usageError(error);
+    }
+    std::error_code status;
+    std::filesystem::create_directories(options.outDir, status);
+    if (status || !std::filesystem::is_directory(options.outDir, status)) {
+        unloadController(library);
+        return usageError("cannot make the output folder " + options.outDir);
+    }
+    RunSettings settings;
+    settings.parameterFile = options.parameterFile;
+    settings.substeps = options.substeps;
+    const std::string root = (std::filesystem::path(options.outDir) / options.name).string();
+    settings.outputName = root;
+
+    const int exitStatus = options.sweep ? runSweep(options, library, settings, root)
+                                         : runOnce(options, library, settings, root);
+    unloadController(library);
+    return exitStatus;
+}
+
+}  // namespace discon::sim

@@ -1,0 +1,247 @@
+#include "sim_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "host_swap.h"
+#include "wind_input.h"
+
+#ifndef DISCON_SIM_DEFAULT_LIBRARY
+#  define DISCON_SIM_DEFAULT_LIBRARY "libdiscon.so"
+#endif
+#ifndef DISCON_SIM_DEFAULT_PARAMETERS
+#  define DISCON_SIM_DEFAULT_PARAMETERS "examples/vorn5mw.in"
+#endif
+
+namespace discon::sim {
+
+namespace {
+
+constexpr std::size_t kMaxSweepPoints = 1000;
+constexpr double kMaxDuration = 1.0e6;
+
+bool isWholeMultiple(double value, double unit)
+{
+    const double count = std::round(value / unit);
+    return count >= 1.0 && std::abs(value - count * unit) <= 1e-9 * std::max(1.0, value);
+}
+
+bool parseSweep(std::string_view text, SweepRange& range)
+{
+    const std::size_t first = text.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+    if (second == std::string_view::npos) {
+        return false;
+    }
+    const auto from = parseNumber(text.substr(0, first));
+    const auto to = parseNumber(text.substr(first + 1, second - first - 1));
+    const auto step = parseNumber(text.substr(second + 1));
+    if (!from || !to || !step || *from <= 0.0 || *to < *from || *step <= 0.0) {
+        return false;
+    }
+    range = SweepRange{*from, *to, *step};
+    return sweepCount(range) <= kMaxSweepPoints;
+}
+
+template <typename Integer>
+std::optional<Integer> parseInteger(std::string_view text)
+{
+    Integer value{};
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || status != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+Options defaultOptions()
+{
+    Options options;
+    options.library = DISCON_SIM_DEFAULT_LIBRARY;
+    options.parameterFile = DISCON_SIM_DEFAULT_PARAMETERS;
+    return options;
+}
+
+std::size_t sweepCount(const SweepRange& range)
+{
+    // A little slack so that 5:25:0.5 reaches 25 despite rounding.
+    return static_cast<std::size_t>(std::floor((range.to - range.from) / range.step + 1e-9)) + 1;
+}
+
+double sweepSpeed(const SweepRange& range, std::size_t index)
+{
+    return range.from + static_cast<double>(index) * range.step;
+}
+
+bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error)
+{
+    bool turbulenceGiven = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string_view option(argv[i]);
+        std::string_view value;
+        bool hasValue = false;
+        if (const std::size_t equals = option.find('='); option.starts_with("--") && equals != std::string_view::npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+            hasValue = true;
+        }
+        const auto flag = [&](bool& target) {
+            if (hasValue) {
+                error = "option " + std::string(option) + " takes no value";
+                return false;
+            }
+            target = true;
+            return true;
+        };
+        const auto takeValue = [&]() {
+            if (!hasValue) {
+                if (i + 1 >= argc) {
+                    error = "option " + std::string(option) + " needs a value (see --help)";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            return true;
+        };
+        const auto bad = [&](const char* expected) {
+            error = "bad value \"" + std::string(value) + "\" for " + std::string(option) + ": expected " + expected;
+            return false;
+        };
+
+        if (option == "--help" || option == "-h") {
+            if (!flag(options.help)) {
+                return false;
+            }
+        } else if (option == "--no-plot") {
+            bool noPlot = false;
+            if (!flag(noPlot)) {
+                return false;
+            }
+            options.plot = false;
+        } else if (option == "--library" || option == "--params" || option == "--wind" || option == "--out" ||
+                   option == "--name") {
+            if (!takeValue()) {
+                return false;
+            }
+            if (value.empty()) {
+                return bad("a non-empty text");
+            }
+            if (option == "--library") {
+                options.library = value;
+            } else if (option == "--params") {
+                options.parameterFile = value;
+            } else if (option == "--wind") {
+                options.wind = value;
+                options.windGiven = true;
+            } else if (option == "--out") {
+                options.outDir = value;
+            } else {
+                if (value.find_first_of("/\\") != std::string_view::npos) {
+                    return bad("a file name without a folder");
+                }
+                options.name = value;
+            }
+        } else if (option == "--duration") {
+            if (!takeValue()) {
+                return false;
+            }
+            const auto number = parseNumber(value);
+            if (!number || *number <= 0.0 || *number > kMaxDuration) {
+                return bad("a time in seconds above 0 and at most 1e6");
+            }
+            options.duration = *number;
+        } else if (option == "--turbulence") {
+            if (!takeValue()) {
+                return false;
+            }
+            const auto number = parseNumber(value);
+            if (!number || *number < 0.0 || *number >= 1.0) {
+                return bad("an intensity from 0 up to (not including) 1, such as 0.1");
+            }
+            options.turbulence = *number;
+            turbulenceGiven = true;
+        } else if (option == "--seed") {
+            if (!takeValue()) {
+                return false;
+            }
+            const auto number = parseInteger<std::uint64_t>(value);
+            if (!number) {
+                return bad("a whole number from 0");
+            }
+            options.seed = *number;
+        } else if (option == "--substeps") {
+            if (!takeValue()) {
+                return false;
+            }
+            const auto number = parseInteger<int>(value);
+            if (!number || *number < 1 || *number > 1000) {
+                return bad("a whole number from 1 to 1000");
+            }
+            options.substeps = *number;
+        } else if (option == "--output-step") {
+            if (!takeValue()) {
+                return false;
+            }
+            const auto number = parseNumber(value);
+            if (!number || !isWholeMultiple(*number, kControllerInterval)) {
+                return bad("a whole multiple of 0.0125 s");
+            }
+            options.outputStep = *number;
+        } else if (option == "--sweep") {
+            if (!takeValue()) {
+                return false;
+            }
+            SweepRange range{};
+            if (!parseSweep(value, range)) {
+                return bad("FROM:TO:STEP in m/s with 0 < FROM <= TO, STEP > 0 and at most 1000 speeds");
+            }
+            options.sweep = range;
+        } else {
+            error = "unknown option \"" + std::string(argv[i]) + "\" (see --help)";
+            return false;
+        }
+    }
+    if (options.sweep && (options.windGiven || options.duration || turbulenceGiven)) {
+        error = "--sweep runs steady winds of its own: it takes no --wind, --duration or --turbulence";
+        return false;
+    }
+    if (options.name.empty()) {
+        options.name = options.sweep ? "sweep" : "run";
+    }
+    return true;
+}
+
+std::string helpText(const Options& defaults)
+{
+    return "Usage: discon-sim [options]\n"
+           "Runs a Bladed-style controller library (DISCON) in closed loop with a one-degree-of-freedom model of the\n"
+           "VORN 5MW reference turbine, calling it every 0.0125 s as a simulation host does, and writes a CSV, a PNG\n"
+           "figure (with gnuplot) and a summary.\n"
+           "\n"
+           "Options (default in brackets):\n"
+           "  --library PATH         controller library to load [" + defaults.library + "]\n"
+           "  --params PATH          parameter file handed to the controller [" + defaults.parameterFile + "]\n"
+           "  --wind SPEED|FILE      steady wind speed in m/s, or a wind file: lines of time [s] and wind speed\n"
+           "                         [m/s], linearly interpolated [8]\n"
+           "  --duration SECONDS     simulated time [600 for a steady wind; a wind file's last time]\n"
+           "  --turbulence I         turbulence intensity (0.1 is 10 %) added with the Kaimal spectrum [0, none]\n"
+           "  --seed N               seed of the turbulence: the same seed gives the same wind [1]\n"
+           "  --sweep FROM:TO:STEP   run each steady wind speed FROM, FROM+STEP, ... TO (m/s) to steady state and\n"
+           "                         report the means as a table, a CSV and a power-curve figure [off]\n"
+           "  --out DIR              folder for the outputs, made when missing [" + defaults.outDir + "]\n"
+           "  --name NAME            root name of the output files NAME.csv, NAME.png, NAME.gp\n"
+           "                         [run; sweep with --sweep]\n"
+           "  --output-step SECONDS  interval of the CSV rows, a whole multiple of 0.0125 s [0.05]\n"
+           "  --substeps N           turbine-model steps per 0.0125 s controller interval [4]\n"
+           "  --no-plot              write no figure\n"
+           "  --help                 show this help and exit\n"
+           "\n"
+           "Exit status: 0 done; 1 the controller set fail negative or returned an unusable demand (its message is\n"
+           "shown); 2 a bad option, a library that cannot be loaded or has no DISCON, a bad wind file, or an output\n"
+           "that cannot be written.\n";
+}
+
+}  // namespace discon::sim

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace discon::sim {
+
+struct SweepRange {
+    double from;
+    double to;
+    double step;
+};
+
+struct Options {
+    std::string library;
+    std::string parameterFile;
+    std::string wind = "8";
+    bool windGiven = false;
+    std::optional<double> duration;
+    double turbulence = 0.0;
+    std::uint64_t seed = 1;
+    int substeps = 4;
+    double outputStep = 0.05;
+    std::string outDir = "out/sim";
+    std::string name;
+    std::optional<SweepRange> sweep;
+    bool plot = true;
+    bool help = false;
+};
+
+inline constexpr double kDefaultSteadyDuration = 600.0;
+
+// The options with the defaults built in (the built library and the example parameter file).
+Options defaultOptions();
+
+// Parses the command line (argv[0] excluded); on a fault returns false with a one-line reason.
+bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+std::string helpText(const Options& defaults);
+
+// The wind speeds of a sweep, from FROM to TO (included when the steps reach it).
+std::size_t sweepCount(const SweepRange& range);
+double sweepSpeed(const SweepRange& range, std::size_t index);
+
+}  // namespace discon::sim
