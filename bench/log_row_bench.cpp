@@ -22,9 +22,9 @@ void BM_LogRow(benchmark::State& state)
     setup.context = &context;
     const char* errorStatus = nullptr;
     const std::int32_t dims[] = {cols};
-    discon::LogVariable* log =
-        discon::createLogVariable(&setup, 0.0, -1.0, 0.0125, &errorStatus, "bench", discon::kLogDouble, nullptr, 0, 0,
-                                  cols, 1, dims, 0, nullptr, nullptr, kRows, 1, 0.0125, false);
+    discon::LogVariable* log = discon::createLogVariable(&setup, 0.0, -1.0, 0.0125, &errorStatus, "bench",
+                                                         discon::kLogDouble, nullptr, 0, 0, cols, 1, dims, 0, nullptr,
+                                                         nullptr, kRows, 1, 0.0125, false);
     if (log == nullptr) {
         state.SkipWithError("cannot create the log");
         return;

@@ -19,15 +19,15 @@
 #define DISCON_DISCON_H
 
 #if defined(_WIN32)
-#  if defined(DISCON_BUILDING_LIBRARY)
-#    define DISCON_API __declspec(dllexport)
-#  else
-#    define DISCON_API __declspec(dllimport)
-#  endif
-#elif defined(__GNUC__)
-#  define DISCON_API __attribute__((visibility("default")))
+#if defined(DISCON_BUILDING_LIBRARY)
+#define DISCON_API __declspec(dllexport)
 #else
-#  define DISCON_API
+#define DISCON_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define DISCON_API __attribute__((visibility("default")))
+#else
+#define DISCON_API
 #endif
 
 #ifdef __cplusplus
@@ -35,10 +35,10 @@ extern "C" {
 #endif
 
 /* The controller's only entry point; the platform's default (C) calling convention, undecorated name. */
-DISCON_API void DISCON(float *swap, int *fail, const char *infile, char *outname, char *message);
+DISCON_API void DISCON(float* swap, int* fail, const char* infile, char* outname, char* message);
 
 /* Function-pointer type for hosts that find DISCON at run time (dlsym, GetProcAddress). */
-typedef void (*DisconFunction)(float *swap, int *fail, const char *infile, char *outname, char *message);
+typedef void (*DisconFunction)(float* swap, int* fail, const char* infile, char* outname, char* message);
 
 #ifdef __cplusplus
 }

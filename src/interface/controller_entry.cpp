@@ -24,8 +24,6 @@ namespace {
 
 bool modelIsInitialised() { return modelRecord.timePointer != nullptr; }
 
-// Swap record 48: the size of the host's message buffer, NUL included.
-constexpr int kMessageSizeIndex = 48;
 // A bad line is cut to this many characters in the message, so that its number and the path still fit.
 constexpr std::size_t kShownLineLength = 60;
 
@@ -82,7 +80,7 @@ void reportSetUpFailure(const float* swap, int* fail, char* message, const std::
     if (fail != nullptr) {
         *fail = -1;
     }
-    const double size = swap[kMessageSizeIndex];
+    const double size = getMessageSize(swap);
     if (message == nullptr || !std::isfinite(size) || size < 1.0 || size != std::floor(size)) {
         return;
     }

@@ -8,6 +8,7 @@ namespace {
 constexpr int kStatusIndex = 0;
 constexpr int kGeneratorSpeedIndex = 19;
 constexpr int kBladePitchIndex[3] = {3, 32, 33};
+constexpr int kMessageSizeIndex = 48;
 constexpr int kPitchDemandIndex = 44;
 constexpr int kTorqueDemandIndex = 46;
 }  // namespace
@@ -31,6 +32,8 @@ double getBladePitch(const float* swap, int blade)
     const int index = blade >= 0 && blade < 3 ? kBladePitchIndex[blade] : kBladePitchIndex[0];
     return swap[index];
 }
+
+double getMessageSize(const float* swap) { return swap[kMessageSizeIndex]; }
 
 void setPitchDemand(float* swap, float value) { swap[kPitchDemandIndex] = value; }
 

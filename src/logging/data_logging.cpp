@@ -15,20 +15,11 @@ namespace {
 const char kMemoryError[] = "Memory allocation error";
 const char kStartFailed[] = "*** Errors occurred when starting data logging.\n";
 
-bool named(const char* name)
-{
-    return name != nullptr && name[0] != '\0';
-}
+bool named(const char* name) { return name != nullptr && name[0] != '\0'; }
 
-bool matrixFormat(const LogSetup* setup)
-{
-    return setup->format == 0;
-}
+bool matrixFormat(const LogSetup* setup) { return setup->format == 0; }
 
-bool structureHasTime(const LogSetup* setup)
-{
-    return setup->format == 2;
-}
+bool structureHasTime(const LogSetup* setup) { return setup->format == 2; }
 
 // Releases every log of the context and clears every reference to one, so later updates record nothing.
 void releaseContextLogs(LogContext* context)
@@ -110,8 +101,8 @@ bool createStatesLog(LogSetup* setup, double startTime, double stopTime, double 
         log.variable = createGroupLog(setup, startTime, stopTime, stepSize, errorStatus, name, info, maxRows);
         return log.variable != nullptr;
     }
-    log.structure = createStructLog(setup, startTime, stopTime, stepSize, errorStatus, name,
-                                    structureHasTime(setup), maxRows, setup->decimation, stepSize, info);
+    log.structure = createStructLog(setup, startTime, stopTime, stepSize, errorStatus, name, structureHasTime(setup),
+                                    maxRows, setup->decimation, stepSize, info);
     return log.structure != nullptr;
 }
 
@@ -237,14 +228,14 @@ const char* startDataLogging(LogSetup* setup, double startTime, double stopTime,
     if (!failed && named(setup->timeName)) {
         const std::int32_t dims[1] = {1};
         context->timeLog = createLogVariable(setup, startTime, stopTime, stepSize, errorStatus, setup->timeName,
-                                             kLogDouble, nullptr, 0, 0, 1, 1, dims, 0, nullptr, nullptr,
-                                             setup->maxRows, setup->decimation, stepSize, true);
+                                             kLogDouble, nullptr, 0, 0, 1, 1, dims, 0, nullptr, nullptr, setup->maxRows,
+                                             setup->decimation, stepSize, true);
         failed = context->timeLog == nullptr;
     }
 
     if (!failed && named(setup->statesName)) {
-        failed = !createStatesLog(setup, startTime, stopTime, stepSize, errorStatus, setup->statesName,
-                                  setup->maxRows, context->statesLog);
+        failed = !createStatesLog(setup, startTime, stopTime, stepSize, errorStatus, setup->statesName, setup->maxRows,
+                                  context->statesLog);
     }
     if (!failed && named(setup->finalStatesName)) {
         failed = !createStatesLog(setup, startTime, stopTime, stepSize, errorStatus, setup->finalStatesName, 1,
@@ -287,8 +278,8 @@ const char* createOutputLogs(LogSetup* setup, double startTime, double stopTime,
     }
     if (!failed) {
         context->numOutputs = count;
-        context->outputLogs =
-            static_cast<LogHandle*>(logHeap.allocateZeroed(static_cast<std::size_t>(count), sizeof(LogHandle)));
+        context->outputLogs = static_cast<LogHandle*>(
+            logHeap.allocateZeroed(static_cast<std::size_t>(count), sizeof(LogHandle)));
         failed = context->outputLogs == nullptr;
     }
 
@@ -318,8 +309,8 @@ const char* createOutputLogs(LogSetup* setup, double startTime, double stopTime,
             failed = log.variable == nullptr;
         } else {
             const MatrixShape shape = firstSignalShape(cursor, cursor->widths != nullptr ? cursor->widths[0] : 0);
-            log.variable = createMatrixLog(setup, startTime, stopTime, stepSize, errorStatus, name, shape,
-                                           shape.dims, setup->maxRows);
+            log.variable = createMatrixLog(setup, startTime, stopTime, stepSize, errorStatus, name, shape, shape.dims,
+                                           setup->maxRows);
             failed = log.variable == nullptr;
         }
         if (cursor != nullptr) {

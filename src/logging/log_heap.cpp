@@ -12,10 +12,7 @@ void heapRelease(void* block) { std::free(block); }
 void processExit(int status) { std::exit(status); }
 }  // namespace
 
-LogHeap defaultLogHeap()
-{
-    return LogHeap{heapAllocate, heapAllocateZeroed, heapResize, heapRelease, processExit};
-}
+LogHeap defaultLogHeap() { return LogHeap{heapAllocate, heapAllocateZeroed, heapResize, heapRelease, processExit}; }
 
 LogHeap logHeap = defaultLogHeap();
 

@@ -9,7 +9,7 @@ namespace discon {
 struct LogHeap {
     void* (*allocate)(std::size_t bytes);
     void* (*allocateZeroed)(std::size_t count, std::size_t bytes);
-    void* (*resize)(void* block, std::size_t bytes); // keeps the contents; null on failure, block untouched
+    void* (*resize)(void* block, std::size_t bytes);  // keeps the contents; null on failure, block untouched
     void (*release)(void* block);
     void (*exitProcess)(int status);
 };

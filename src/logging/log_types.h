@@ -17,7 +17,7 @@ enum LogDataType : std::int32_t {
     kLogBoolean = 8,
 };
 
-inline constexpr int kLogNameSize = 64; // 63 characters and a terminating zero
+inline constexpr int kLogNameSize = 64;  // 63 characters and a terminating zero
 
 // Scaling of the source values of a log.
 struct DataTypeInfo {
@@ -38,10 +38,10 @@ struct MatrixHeader {
     std::int32_t nRows;
     std::int32_t nCols;
     std::int32_t nDims;
-    std::int32_t* dims;           // dimsInline when nDims <= 2, else a separate list the header owns
+    std::int32_t* dims;  // dimsInline when nDims <= 2, else a separate list the header owns
     std::int32_t dimsInline[2];
-    void* re;                     // nRows x nCols elements of elementSize bytes, row after row
-    void* im;                     // imaginary parts of a complex log, or null
+    void* re;  // nRows x nCols elements of elementSize bytes, row after row
+    void* im;  // imaginary parts of a complex log, or null
     std::int32_t dataType;
     std::int32_t elementSize;
     DataTypeInfo typeInfo;
@@ -103,7 +103,7 @@ struct StructLogVariable {
     char name[kLogNameSize];
     std::int32_t numFields;
     std::uint8_t hasTime;
-    MatrixHeader* timeLog;        // a LogVariable when hasTime, else a bare "time" header
+    MatrixHeader* timeLog;  // a LogVariable when hasTime, else a bare "time" header
     std::int32_t numSignalFields;
     const LogFieldName* signalFieldNames;
     std::int32_t numSignals;
@@ -132,17 +132,17 @@ struct LogContext {
     std::int32_t numOutputs;
     LogHandle* outputLogs;
     LogHandle finalStatesLog;
-    LogVariable* variables;        // owns the time, states, final-states and matrix output logs
-    StructLogVariable* structLogs; // owns the structure logs
+    LogVariable* variables;         // owns the time, states, final-states and matrix output logs
+    StructLogVariable* structLogs;  // owns the structure logs
 };
 
 struct LogSetup {
     LogContext* context;
     const void* const* statePointers;
     const void* const* outputPointers;
-    std::int32_t format;     // 0 matrix; 2 structure with time; other: structure without time
-    std::int32_t maxRows;    // row limit of every log; 0 or less: none
-    std::int32_t decimation; // at least 1
+    std::int32_t format;      // 0 matrix; 2 structure with time; other: structure without time
+    std::int32_t maxRows;     // row limit of every log; 0 or less: none
+    std::int32_t decimation;  // at least 1
     const char* nameModifier;
     const char* timeName;
     const char* statesName;

@@ -41,8 +41,7 @@ std::int32_t* allocateIntList(std::int32_t count)
     return static_cast<std::int32_t*>(logHeap.allocateZeroed(entries, sizeof(std::int32_t)));
 }
 
-void printBufferDetails(const char* name, std::int32_t rows, std::int32_t cols, std::int32_t elementSize,
-                        double bytes)
+void printBufferDetails(const char* name, std::int32_t rows, std::int32_t cols, std::int32_t elementSize, double bytes)
 {
     std::fprintf(stderr,
                  "*** Details:\n       varName         = %s\n       nRows           = %d\n"
@@ -54,7 +53,7 @@ void printBufferDetails(const char* name, std::int32_t rows, std::int32_t cols, 
 bool resizeBuffer(void*& block, double rows, double cols, double elementSize)
 {
     const double bytes = rows * cols * elementSize;
-    if (!(bytes <= static_cast<double>(std::numeric_limits<std::size_t>::max() / 2))) {
+    if (!(bytes <= static_cast<double>(std::numeric_limits<std::size_t>::max()) / 2.0)) {
         return false;
     }
     void* moved = logHeap.resize(block, std::max<std::size_t>(static_cast<std::size_t>(bytes), 1));
@@ -145,16 +144,23 @@ RowCount rowCountOf(double startTime, double stopTime, double stepSize, const ch
 std::int32_t elementSizeOf(std::int32_t dataType)
 {
     switch (dataType) {
-    case kLogDouble: return 8;
-    case kLogSingle: return 4;
+    case kLogDouble:
+        return 8;
+    case kLogSingle:
+        return 4;
     case kLogInt8:
-    case kLogUInt8: return 1;
+    case kLogUInt8:
+        return 1;
     case kLogInt16:
-    case kLogUInt16: return 2;
+    case kLogUInt16:
+        return 2;
     case kLogInt32:
-    case kLogUInt32: return 4;
-    case kLogBoolean: return 1;
-    default: return 0;
+    case kLogUInt32:
+        return 4;
+    case kLogBoolean:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -166,16 +172,26 @@ std::int32_t complexElementSizeOf(std::int32_t dataType)
 std::int32_t classCodeOf(std::int32_t dataType)
 {
     switch (dataType) {
-    case kLogDouble: return 6;
-    case kLogSingle: return 7;
-    case kLogInt8: return 8;
-    case kLogUInt8: return 9;
-    case kLogInt16: return 10;
-    case kLogUInt16: return 11;
-    case kLogInt32: return 12;
-    case kLogUInt32: return 13;
-    case kLogBoolean: return 9;
-    default: return 0;
+    case kLogDouble:
+        return 6;
+    case kLogSingle:
+        return 7;
+    case kLogInt8:
+        return 8;
+    case kLogUInt8:
+        return 9;
+    case kLogInt16:
+        return 10;
+    case kLogUInt16:
+        return 11;
+    case kLogInt32:
+        return 12;
+    case kLogUInt32:
+        return 13;
+    case kLogBoolean:
+        return 9;
+    default:
+        return 0;
     }
 }
 
@@ -213,8 +229,8 @@ LogVariable* createLogVariable(LogSetup* setup, double startTime, double stopTim
     const std::int32_t elementSize = elementSizeOf(dataType);
     const std::int32_t frameSize = framed ? (nDims >= 1 && dims != nullptr ? dims[0] : 1) : 1;
 
-    const RowCount count =
-        rowCountOf(startTime, stopTime, stepSize, shownName, maxRows, decimation, sampleTime, frameSize);
+    const RowCount count = rowCountOf(startTime, stopTime, stepSize, shownName, maxRows, decimation, sampleTime,
+                                      frameSize);
     const auto rows = static_cast<std::int32_t>(count.rows);
     const std::int32_t cols = std::max(framed ? (nDims >= 2 && dims != nullptr ? dims[1] : 1) : nCols, 0);
     const double bytes = count.rows * static_cast<double>(elementSize) * static_cast<double>(cols);
@@ -301,8 +317,8 @@ LogVariable* createLogVariable(LogSetup* setup, double startTime, double stopTim
     log->frameSize = frameSize;
 
     if (valueDimsMode == 1 || valueDimsMode == 2) {
-        ValueDimensionsLog* valueDims =
-            static_cast<ValueDimensionsLog*>(logHeap.allocateZeroed(1, sizeof(ValueDimensionsLog)));
+        ValueDimensionsLog* valueDims = static_cast<ValueDimensionsLog*>(
+            logHeap.allocateZeroed(1, sizeof(ValueDimensionsLog)));
         if (valueDims == nullptr) {
             return fail();
         }

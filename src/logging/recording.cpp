@@ -52,10 +52,14 @@ std::int64_t currentSize(const ValueDimensionsLog* valueDims, std::int32_t k)
     }
     const auto* at = static_cast<const Byte*>(valueDims->currDims[k]);
     switch (valueDims->currDimsSize[k]) {
-    case 1: return readAs<std::uint8_t>(at);
-    case 2: return readAs<std::uint16_t>(at);
-    case 4: return readAs<std::int32_t>(at);
-    default: return 0;
+    case 1:
+        return readAs<std::uint8_t>(at);
+    case 2:
+        return readAs<std::uint16_t>(at);
+    case 4:
+        return readAs<std::int32_t>(at);
+    default:
+        return 0;
     }
 }
 
@@ -64,9 +68,10 @@ void prepareStrides(LogVariable* log)
     log->maxStrides[0] = 1;
     log->curStrides[0] = 1;
     for (std::int32_t k = 1; k < log->nDims; ++k) {
-        log->maxStrides[k] = static_cast<std::int32_t>(std::int64_t{log->dims[k - 1]} * log->maxStrides[k - 1]);
-        log->curStrides[k] =
-            static_cast<std::int32_t>(currentSize(log->valueDims, k - 1) * std::int64_t{log->curStrides[k - 1]});
+        log->maxStrides[k] = static_cast<std::int32_t>(static_cast<std::int64_t>(log->dims[k - 1]) *
+                                                       log->maxStrides[k - 1]);
+        log->curStrides[k] = static_cast<std::int32_t>(currentSize(log->valueDims, k - 1) *
+                                                       std::int64_t{log->curStrides[k - 1]});
     }
 }
 
@@ -97,16 +102,26 @@ bool packedIndex(LogVariable* log, std::int32_t c, std::int64_t& sourceIndex)
 double storedValue(std::int32_t sourceType, const Byte* at)
 {
     switch (sourceType) {
-    case kLogDouble: return readAs<double>(at);
-    case kLogSingle: return readAs<float>(at);
-    case kLogInt8: return readAs<std::int8_t>(at);
-    case kLogUInt8: return readAs<std::uint8_t>(at);
-    case kLogInt16: return readAs<std::int16_t>(at);
-    case kLogUInt16: return readAs<std::uint16_t>(at);
-    case kLogInt32: return readAs<std::int32_t>(at);
-    case kLogUInt32: return readAs<std::uint32_t>(at);
-    case kLogBoolean: return readAs<std::uint8_t>(at);
-    default: return 0.0;
+    case kLogDouble:
+        return readAs<double>(at);
+    case kLogSingle:
+        return readAs<float>(at);
+    case kLogInt8:
+        return readAs<std::int8_t>(at);
+    case kLogUInt8:
+        return readAs<std::uint8_t>(at);
+    case kLogInt16:
+        return readAs<std::int16_t>(at);
+    case kLogUInt16:
+        return readAs<std::uint16_t>(at);
+    case kLogInt32:
+        return readAs<std::int32_t>(at);
+    case kLogUInt32:
+        return readAs<std::uint32_t>(at);
+    case kLogBoolean:
+        return readAs<std::uint8_t>(at);
+    default:
+        return 0.0;
     }
 }
 
@@ -128,16 +143,35 @@ void writeConverted(double value, std::int32_t storedType, Byte* element, std::i
     Byte bytes[8] = {};
     const auto put = [&bytes](auto converted) { std::memcpy(bytes, &converted, sizeof(converted)); };
     switch (storedType) {
-    case kLogDouble: put(value); break;
-    case kLogSingle: put(static_cast<float>(value)); break;
-    case kLogInt8: put(static_cast<std::int8_t>(truncatedLowBits(value))); break;
-    case kLogUInt8: put(static_cast<std::uint8_t>(truncatedLowBits(value))); break;
-    case kLogInt16: put(static_cast<std::int16_t>(truncatedLowBits(value))); break;
-    case kLogUInt16: put(static_cast<std::uint16_t>(truncatedLowBits(value))); break;
-    case kLogInt32: put(static_cast<std::int32_t>(truncatedLowBits(value))); break;
-    case kLogUInt32: put(truncatedLowBits(value)); break;
-    case kLogBoolean: put(static_cast<std::uint8_t>(value == 0.0 ? 0 : 1)); break;
-    default: break;
+    case kLogDouble:
+        put(value);
+        break;
+    case kLogSingle:
+        put(static_cast<float>(value));
+        break;
+    case kLogInt8:
+        put(static_cast<std::int8_t>(truncatedLowBits(value)));
+        break;
+    case kLogUInt8:
+        put(static_cast<std::uint8_t>(truncatedLowBits(value)));
+        break;
+    case kLogInt16:
+        put(static_cast<std::int16_t>(truncatedLowBits(value)));
+        break;
+    case kLogUInt16:
+        put(static_cast<std::uint16_t>(truncatedLowBits(value)));
+        break;
+    case kLogInt32:
+        put(static_cast<std::int32_t>(truncatedLowBits(value)));
+        break;
+    case kLogUInt32:
+        put(truncatedLowBits(value));
+        break;
+    case kLogBoolean:
+        put(static_cast<std::uint8_t>(value == 0.0 ? 0 : 1));
+        break;
+    default:
+        break;
     }
     std::memcpy(element, bytes, static_cast<std::size_t>(elementSize));
 }
@@ -147,7 +181,8 @@ double multiwordBytesToDouble(const Byte* chunks, std::int32_t n, std::int32_t c
 {
     const auto chunk = [chunks, isSigned](std::int32_t i) -> double {
         const Byte* at = chunks + static_cast<std::size_t>(i) * sizeof(std::uint32_t);
-        return isSigned ? static_cast<double>(readAs<std::int32_t>(at)) : static_cast<double>(readAs<std::uint32_t>(at));
+        return isSigned ? static_cast<double>(readAs<std::int32_t>(at))
+                        : static_cast<double>(readAs<std::uint32_t>(at));
     };
     // Without chunks the stored integer is zero.
     double acc = n >= 1 ? chunk(n - 1) : 0.0;
@@ -177,23 +212,24 @@ void writeScaled(const LogVariable* log, const Byte* source, bool inRange, std::
 {
     const DataTypeInfo& info = log->typeInfo;
     const bool complex = im != nullptr;
-    double real = info.bias;
     double imaginary = info.bias;
+    double real = imaginary;
     if (!inRange) {
         real = isFloatType(log->dataType) ? doubleNaN : info.bias;
     } else if (info.numChunks < 2 && info.sourceType >= kLogDouble && info.sourceType <= kLogBoolean) {
-        const std::size_t stride =
-            complex ? complexStrideOf(info.sourceType) : static_cast<std::size_t>(elementSizeOf(info.sourceType));
+        const std::size_t stride = complex ? complexStrideOf(info.sourceType)
+                                           : static_cast<std::size_t>(elementSizeOf(info.sourceType));
         const Byte* at = source + static_cast<std::size_t>(position) * stride;
         real = std::ldexp(info.slope * storedValue(info.sourceType, at), info.exponent) + info.bias;
         if (complex) {
-            imaginary = std::ldexp(info.slope * storedValue(info.sourceType, at + stride / 2), info.exponent) + info.bias;
+            imaginary = std::ldexp(info.slope * storedValue(info.sourceType, at + stride / 2), info.exponent) +
+                        info.bias;
         }
     } else {
         const std::int64_t bytesPerElement = (std::int64_t{info.numChunks} * info.chunkBits) / 8;
         const Byte* at = source + position * bytesPerElement * (complex ? 2 : 1);
-        real = multiwordBytesToDouble(at, info.numChunks, info.chunkBits, info.isSigned != 0, info.slope,
-                                      info.exponent, info.bias);
+        real = multiwordBytesToDouble(at, info.numChunks, info.chunkBits, info.isSigned != 0, info.slope, info.exponent,
+                                      info.bias);
         if (complex) {
             imaginary = multiwordBytesToDouble(at + bytesPerElement, info.numChunks, info.chunkBits, info.isSigned != 0,
                                                info.slope, info.exponent, info.bias);
@@ -247,8 +283,8 @@ void recordValueDims(LogVariable* log)
         return;
     }
     for (std::int32_t k = 0; k < valueDims->nCols; ++k) {
-        valueDims->re[log->rowIdx + static_cast<std::int64_t>(k) * valueDims->nRows] =
-            static_cast<double>(currentSize(valueDims, k));
+        valueDims->re[log->rowIdx + static_cast<std::int64_t>(k) * valueDims->nRows] = static_cast<double>(
+            currentSize(valueDims, k));
     }
 }
 
@@ -297,7 +333,8 @@ void logSignalsRow(LogVariable* log, const void* const* data, const std::int32_t
                 std::memcpy(imRow + offset, at + size, size);
             }
         } else if (width > 0) {
-            std::memcpy(reRow + static_cast<std::size_t>(column) * size, source, static_cast<std::size_t>(width) * size);
+            std::memcpy(reRow + static_cast<std::size_t>(column) * size, source,
+                        static_cast<std::size_t>(width) * size);
         }
         column += width;
     }

@@ -16,10 +16,9 @@ const char kMemoryError[] = "Memory allocation error";
 // The names of the signals structure's fields, chosen by whether the group describes states (block or state names
 // given) and whether any signal varies in size.
 const LogFieldName kOutputFieldsFixed[] = {"values", "dimensions", "label", "title", "plotStyle"};
-const LogFieldName kOutputFieldsVarDims[] = {"values", "valueDimensions", "dimensions", "label", "title",
-                                             "plotStyle"};
-const LogFieldName kStateFieldsFixed[] = {"values", "dimensions", "label", "blockName", "stateName",
-                                          "inReferencedModel"};
+const LogFieldName kOutputFieldsVarDims[] = {"values", "valueDimensions", "dimensions", "label", "title", "plotStyle"};
+const LogFieldName kStateFieldsFixed[] = {"values",    "dimensions", "label",
+                                          "blockName", "stateName",  "inReferencedModel"};
 const LogFieldName kStateFieldsVarDims[] = {"values",    "valueDimensions", "dimensions",       "label",
                                             "blockName", "stateName",       "inReferencedModel"};
 
@@ -37,10 +36,7 @@ std::int32_t signalDims(const SignalInfo* info, std::int32_t i)
     return info->numDims != nullptr ? info->numDims[i] : 1;
 }
 
-std::int32_t textLength(const char* text)
-{
-    return text != nullptr ? static_cast<std::int32_t>(std::strlen(text)) : 0;
-}
+std::int32_t textLength(const char* text) { return text != nullptr ? static_cast<std::int32_t>(std::strlen(text)) : 0; }
 
 // One allocation holding count headers followed by dataBytes of data that the headers refer to.
 MatrixHeader* createBlock(std::int32_t count, std::size_t dataBytes)
@@ -49,10 +45,8 @@ MatrixHeader* createBlock(std::int32_t count, std::size_t dataBytes)
     return static_cast<MatrixHeader*>(logHeap.allocateZeroed(1, bytes > 0 ? bytes : 1));
 }
 
-unsigned char* blockData(MatrixHeader* block, std::int32_t count)
-{
-    return reinterpret_cast<unsigned char*>(block + count);
-}
+// The data follow the headers, so they start with a header's alignment, enough for any element type.
+void* blockData(MatrixHeader* block, std::int32_t count) { return block + count; }
 
 void setHeader(MatrixHeader& header, const char* name, std::int32_t rows, std::int32_t cols, void* data,
                std::int32_t dataType, std::int32_t classCode, std::int32_t elementSize)
@@ -97,7 +91,7 @@ MatrixHeader* createTextBlock(const char* fieldName, const char* const* texts, s
     if (block == nullptr) {
         return nullptr;
     }
-    auto* chars = reinterpret_cast<std::int16_t*>(blockData(block, count));
+    auto* chars = static_cast<std::int16_t*>(blockData(block, count));
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t length = textLength(texts[i]);
         setHeader(block[i], fieldName, length > 0 ? 1 : 0, length, chars, kLogInt16, kClassText, kTextElementSize);
@@ -120,7 +114,7 @@ MatrixHeader* createDimensionsBlock(const SignalInfo* info, std::int32_t count)
     if (block == nullptr) {
         return nullptr;
     }
-    auto* values = reinterpret_cast<double*>(blockData(block, count));
+    auto* values = static_cast<double*>(blockData(block, count));
     std::int32_t offset = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::int32_t nDims = signalDims(info, i);
@@ -138,7 +132,7 @@ MatrixHeader* createDimensionsBlock(const SignalInfo* info, std::int32_t count)
 // Fills a block already entered in the structure, so that a failed dimension list leaves it to the caller's release.
 bool fillPlotStyleBlock(MatrixHeader* block, const SignalInfo* info, std::int32_t count)
 {
-    auto* values = reinterpret_cast<double*>(blockData(block, count));
+    auto* values = static_cast<double*>(blockData(block, count));
     const std::int32_t* styles = info->plotStyles;
     std::int32_t offset = 0;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -178,8 +172,9 @@ MatrixHeader* createTitleBlock(const SignalInfo* info, std::int32_t count)
     if (block == nullptr) {
         return nullptr;
     }
-    auto* chars = reinterpret_cast<std::int16_t*>(blockData(block, count));
+    auto* chars = static_cast<std::int16_t*>(blockData(block, count));
     for (std::int32_t c = 0; c < length; ++c) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): the title's bytes are sign-extended on purpose.
         chars[c] = static_cast<std::int16_t>(static_cast<signed char>(info->title[c]));
     }
     std::int32_t position = 0;
@@ -205,7 +200,7 @@ MatrixHeader* createInReferencedModelBlock(const SignalInfo* info, std::int32_t 
     if (block == nullptr) {
         return nullptr;
     }
-    auto* values = reinterpret_cast<double*>(blockData(block, count));
+    auto* values = static_cast<double*>(blockData(block, count));
     for (std::int32_t i = 0; i < count; ++i) {
         values[i] = static_cast<double>(info->inReferencedModelFlags[i]);
         setHeader(block[i], "inReferencedModel", 1, 1, &values[i], kLogDouble, kClassDouble, kDoubleElementSize);
@@ -223,8 +218,8 @@ void releaseSignals(StructLogVariable* structure)
         freeLogVariables(structure->values);
         structure->values = nullptr;
     }
-    MatrixHeader** blocks[] = {&structure->labels,     &structure->plotStyles, &structure->dimensions,
-                               &structure->titles,     &structure->blockNames, &structure->stateNames,
+    MatrixHeader** blocks[] = {&structure->labels,           &structure->plotStyles, &structure->dimensions,
+                               &structure->titles,           &structure->blockNames, &structure->stateNames,
                                &structure->inReferencedModel};
     for (MatrixHeader** block : blocks) {
         releaseBlock(*block, structure->numSignals);
@@ -328,16 +323,16 @@ const char* createSignalsStructure(const SignalInfo* info, LogSetup* setup, doub
         } else if (structure->anyVarDims != 0) {
             valueDimsMode = 1;
         }
-        *tail = createLogVariable(
-            setup, startTime, stopTime, stepSize, errorStatus, "values",
-            info->dataTypes != nullptr ? info->dataTypes[i] : kLogDouble,
-            info->typeInfos != nullptr ? &info->typeInfos[i] : nullptr,
-            info->complexFlags != nullptr ? info->complexFlags[i] : 0,
-            info->frameFlags != nullptr ? info->frameFlags[i] : 0, info->widths != nullptr ? info->widths[i] : 0,
-            nDims, info->dims != nullptr ? info->dims + offset : nullptr, valueDimsMode,
-            info->currDims != nullptr ? info->currDims + offset : nullptr,
-            info->currDimsSize != nullptr ? info->currDimsSize + offset : nullptr, maxRows, decimation, sampleTime,
-            false);
+        *tail = createLogVariable(setup, startTime, stopTime, stepSize, errorStatus, "values",
+                                  info->dataTypes != nullptr ? info->dataTypes[i] : kLogDouble,
+                                  info->typeInfos != nullptr ? &info->typeInfos[i] : nullptr,
+                                  info->complexFlags != nullptr ? info->complexFlags[i] : 0,
+                                  info->frameFlags != nullptr ? info->frameFlags[i] : 0,
+                                  info->widths != nullptr ? info->widths[i] : 0, nDims,
+                                  info->dims != nullptr ? info->dims + offset : nullptr, valueDimsMode,
+                                  info->currDims != nullptr ? info->currDims + offset : nullptr,
+                                  info->currDimsSize != nullptr ? info->currDimsSize + offset : nullptr, maxRows,
+                                  decimation, sampleTime, false);
         if (*tail == nullptr) {
             failed = true;
         } else {

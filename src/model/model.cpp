@@ -18,6 +18,15 @@ LogSetup logSetup{};
 namespace {
 const char kNoName[] = "";
 const char kNameModifier[] = "rt_";
+
+// The logs of the last start are released when the library is unloaded, so that a host that loads and unloads the
+// library once per run does not lose memory with every run.
+struct LogsReleasedAtUnload {
+    LogsReleasedAtUnload() = default;
+    LogsReleasedAtUnload(const LogsReleasedAtUnload&) = delete;
+    LogsReleasedAtUnload& operator=(const LogsReleasedAtUnload&) = delete;
+    ~LogsReleasedAtUnload() { releaseLogContext(&logSetup); }
+} logsReleasedAtUnload;
 }  // namespace
 
 void modelInitialize()

@@ -7,13 +7,13 @@
 namespace discon {
 
 struct ModelInputs {
-    double generatorSpeed; // measured generator speed, rad/s
-    double bladePitch;     // measured pitch angle of blade 1, rad
+    double generatorSpeed;  // measured generator speed, rad/s
+    double bladePitch;      // measured pitch angle of blade 1, rad
 };
 
 struct ModelOutputs {
-    double torqueDemand; // N m
-    double pitchDemand;  // rad
+    double torqueDemand;  // N m
+    double pitchDemand;   // rad
 };
 
 // x[0] the filtered generator speed, x[1] the pitch integrator; dx their derivatives from the latest evaluation.

@@ -17,10 +17,10 @@ extern ParameterStore parameterStore;
 
 // What a reading found, for callers that report set-up problems (the host interface, the checker).
 struct ReadReport {
-    bool opened = false;            // the file could be opened
-    bool stopped = false;           // reading stopped at a line that does not split into two parts
-    std::size_t stopLineNumber = 0; // 1-based number of that line
-    std::string stopLine;           // that line as read, without its line end
+    bool opened = false;             // the file could be opened
+    bool stopped = false;            // reading stopped at a line that does not split into two parts
+    std::size_t stopLineNumber = 0;  // 1-based number of that line
+    std::string stopLine;            // that line as read, without its line end
 };
 
 // Maximal runs of characters not in delimiters, in order; never an empty element.

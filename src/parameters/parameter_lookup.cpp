@@ -160,10 +160,7 @@ double getParameter(const ParameterStore& store, std::string_view key)
 bool hasParameter(std::string_view key) { return hasParameter(parameterStore, key); }
 double getParameter(std::string_view key) { return getParameter(parameterStore, key); }
 
-bool isReadByControlLaw(const ParameterBinding& binding)
-{
-    return binding.field != &ControllerParameters::theta_K;
-}
+bool isReadByControlLaw(const ParameterBinding& binding) { return binding.field != &ControllerParameters::theta_K; }
 
 std::vector<std::string_view> missingControlLawParameters(const ParameterStore& store)
 {

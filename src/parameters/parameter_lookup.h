@@ -21,8 +21,8 @@ NumberScan scanNumber(std::string_view text);
 
 bool hasParameter(const ParameterStore& store, std::string_view key);
 double getParameter(const ParameterStore& store, std::string_view key);
-bool hasParameter(std::string_view key);   // the process-wide store
-double getParameter(std::string_view key); // the process-wide store
+bool hasParameter(std::string_view key);    // the process-wide store
+double getParameter(std::string_view key);  // the process-wide store
 
 struct ParameterBinding {
     const char* key;
@@ -41,6 +41,6 @@ bool isReadByControlLaw(const ParameterBinding& binding);
 std::vector<std::string_view> missingControlLawParameters(const ParameterStore& store);
 
 void bindParameters(const ParameterStore& store, ControllerParameters& parameters);
-void bindParameters(); // the process-wide store and record; also sets bannerText
+void bindParameters();  // the process-wide store and record; also sets bannerText
 
 }  // namespace discon

@@ -13,8 +13,16 @@ TEST(NearestKey, EditDistanceCountsTranspositionsAsOneEdit)
         std::size_t distance;
     };
     const Case cases[] = {
-        {"", "", 0}, {"abc", "", 3}, {"kp", "kp", 0}, {"kp", "pk", 1}, {"theta_fine", "theta_fien", 1},
-        {"abcd", "acbd", 1}, {"abc", "abxc", 1}, {"Ti", "Tix", 1}, {"a_1_5", "b_2_5", 2}, {"ca", "abc", 3},
+        {"", "", 0},
+        {"abc", "", 3},
+        {"kp", "kp", 0},
+        {"kp", "pk", 1},
+        {"theta_fine", "theta_fien", 1},
+        {"abcd", "acbd", 1},
+        {"abc", "abxc", 1},
+        {"Ti", "Tix", 1},
+        {"a_1_5", "b_2_5", 2},
+        {"ca", "abc", 3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(editDistance(c.a, c.b), c.distance) << c.a << " / " << c.b;
@@ -26,7 +34,7 @@ TEST(NearestKey, SuggestsTheKeyMostLikelyMeant)
 {
     struct Case {
         const char* unknown;
-        const char* nearest; // "" when nothing is close
+        const char* nearest;  // "" when nothing is close
         const char* reason;
     };
     const Case cases[] = {

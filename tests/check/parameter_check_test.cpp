@@ -62,32 +62,45 @@ const FixtureCase fixtureCases[] = {
     {"check_missing_key.in", 1, 1, ": warning: Parameter.CPC.Ti is missing: it binds -1\n"},
     {"check_empty_list.in", 1, 1, ":2: warning: Parameter.CPC.kp has no value after \"=\": it binds -1"},
     {"check_not_a_number.in", 1, 1, ":8: warning: Parameter.VSC.k is not a number: \"abc\" binds 0\n"},
-    {"check_trailing_text.in", 1, 1, ":12: warning: Parameter.VSC.M_g_max has text after its number: \"47402,91\" binds 47402\n"},
-    {"check_minus_one.in", 1, 1, ":22: warning: Parameter.VSC.b_2_5 is written as -1, which cannot be told from a missing key"},
-    {"check_stop.in", 2, 9, ":17: error: reading stopped at this line, which does not split into two parts at \"=\": "
-                            "\"Parameter.VSC.Omega_g_2To2_5 119.0138\"; the 7 parameter line(s) after it are never read"},
+    {"check_trailing_text.in", 1, 1,
+     ":12: warning: Parameter.VSC.M_g_max has text after its number: \"47402,91\" binds 47402\n"},
+    {"check_minus_one.in", 1, 1,
+     ":22: warning: Parameter.VSC.b_2_5 is written as -1, which cannot be told from a missing key"},
+    {"check_stop.in", 2, 9,
+     ":17: error: reading stopped at this line, which does not split into two parts at \"=\": "
+     "\"Parameter.VSC.Omega_g_2To2_5 119.0138\"; the 7 parameter line(s) after it are never read"},
     {"check_stop.in", 2, 9, ":18: warning: Parameter.VSC.Omega_g_2_5To3 stands after the line where reading stopped"},
-    {"check_stop_crlf.in", 2, 9, ":19: warning: Parameter.VSC.Omega_g_2_5To3 stands after the line where reading stopped"},
-    {"check_stop_crlf.in", 2, 9, ":17: error: reading stopped at this line, which does not split into two parts at \"=\": "
-                                 "\"Parameter.VSC.Omega_g_2To2_5 119.0138\"; the 7 parameter line(s) after it are never read"},
-    {"check_letter_case.in", 1, 2, ":2: warning: unknown key \"Parameter.CPC.KP\" binds nothing; did you mean "
-                                   "\"Parameter.CPC.kp\" (letter case)?"},
+    {"check_stop_crlf.in", 2, 9,
+     ":19: warning: Parameter.VSC.Omega_g_2_5To3 stands after the line where reading stopped"},
+    {"check_stop_crlf.in", 2, 9,
+     ":17: error: reading stopped at this line, which does not split into two parts at \"=\": "
+     "\"Parameter.VSC.Omega_g_2To2_5 119.0138\"; the 7 parameter line(s) after it are never read"},
+    {"check_letter_case.in", 1, 2,
+     ":2: warning: unknown key \"Parameter.CPC.KP\" binds nothing; did you mean "
+     "\"Parameter.CPC.kp\" (letter case)?"},
     {"check_misspelt.in", 1, 2, "did you mean \"Parameter.VSC.theta_fine\" (one edit)?"},
-    {"check_wrong_group.in", 1, 2, "did you mean \"Parameter.Filter.FilterGenSpeed.Omega_g.Enable\" (same last component)?"},
-    {"check_unclosed_bracket.in", 1, 2, ":6: warning: the reader skipped this line: the bracketed value of "
-                                        "Parameter.CPC.theta_max has no \"]\""},
-    {"check_t63_zero.in", 1, 1, ":24: warning: Parameter.Filter.FilterGenSpeed.T63 is 0: the speed filter divides by it"},
+    {"check_wrong_group.in", 1, 2,
+     "did you mean \"Parameter.Filter.FilterGenSpeed.Omega_g.Enable\" (same last component)?"},
+    {"check_unclosed_bracket.in", 1, 2,
+     ":6: warning: the reader skipped this line: the bracketed value of "
+     "Parameter.CPC.theta_max has no \"]\""},
+    {"check_t63_zero.in", 1, 1,
+     ":24: warning: Parameter.Filter.FilterGenSpeed.T63 is 0: the speed filter divides by it"},
     {"check_ti_negative.in", 1, 1, ":3: warning: Parameter.CPC.Ti is -2.333333: the pitch integrator divides by it"},
-    {"check_mode_no_power.in", 1, 1, ":10: warning: Parameter.VSC.Mode is 1 (rated torque from rated power) but "
-                                     "Parameter.VSC.P_a_rated (0) is not above 0"},
-    {"check_mode_power_missing.in", 1, 2, "Parameter.VSC.Mode is 1 (rated torque from rated power) but "
-                                          "Parameter.VSC.P_a_rated has no value"},
+    {"check_mode_no_power.in", 1, 1,
+     ":10: warning: Parameter.VSC.Mode is 1 (rated torque from rated power) but "
+     "Parameter.VSC.P_a_rated (0) is not above 0"},
+    {"check_mode_power_missing.in", 1, 2,
+     "Parameter.VSC.Mode is 1 (rated torque from rated power) but "
+     "Parameter.VSC.P_a_rated has no value"},
     {"check_torque_limits.in", 1, 1, "Parameter.VSC.M_g_min (50000) is above Parameter.VSC.M_g_max (47402.91)"},
     {"check_pitch_limits.in", 1, 1, "Parameter.CPC.theta_min (2) is above Parameter.CPC.theta_max (1.570796)"},
-    {"check_thresholds.in", 1, 1, "speed thresholds not rising: Parameter.VSC.Omega_g_1_5To2 (60) is not above "
-                                  "Parameter.VSC.Omega_g_1To1_5 (70.16224)"},
-    {"check_rated_below.in", 1, 1, "Parameter.CPC.Omega_g_rated (120) is below the region-3 threshold "
-                                   "Parameter.VSC.Omega_g_2_5To3 (121.6805)"},
+    {"check_thresholds.in", 1, 1,
+     "speed thresholds not rising: Parameter.VSC.Omega_g_1_5To2 (60) is not above "
+     "Parameter.VSC.Omega_g_1To1_5 (70.16224)"},
+    {"check_rated_below.in", 1, 1,
+     "Parameter.CPC.Omega_g_rated (120) is below the region-3 threshold "
+     "Parameter.VSC.Omega_g_2_5To3 (121.6805)"},
     {"check_rated_far.in", 1, 1, "Parameter.CPC.Omega_g_rated (140) is 15% above the region-3 threshold"},
     {"check_enable.in", 1, 1, "Parameter.Filter.FilterGenSpeed.Omega_g.Enable is 0.5, neither 0"},
     {"check_empty_key.in", 1, 1, ":5: warning: an empty key binds nothing\n"},
@@ -166,9 +179,10 @@ TEST(ParameterCheck, FullReportShowsTheReadersMessagesAndTheTable)
     const std::string path = dataFile("check_stop.in");
     const CommandRun run = runCommand({path});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out.rfind("Reading parameter file:" + path + "\n"
-                            "Badly formatted parameter line found:\n"
-                            "  Parameter.VSC.Omega_g_2To2_5 119.0138\n",
+    EXPECT_EQ(run.out.rfind("Reading parameter file:" + path +
+                                "\n"
+                                "Badly formatted parameter line found:\n"
+                                "  Parameter.VSC.Omega_g_2To2_5 119.0138\n",
                             0),
               0u)
         << run.out;

@@ -195,15 +195,22 @@ TEST_F(HostParameters, MessageSizeComesFromRecord48)
     const std::string full = "Preferences file not found: " + missing;
     struct Case {
         float size;
-        std::size_t written; // characters before the NUL; npos: nothing written
+        std::size_t written;  // characters before the NUL; npos: nothing written
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {HostBuffers::kSentinel, std::string::npos}, {0.0F, std::string::npos}, {-5.0F, std::string::npos},
-        {12.5F, std::string::npos}, {nan, std::string::npos}, {inf, std::string::npos},
-        {1.0F, 0}, {10.0F, 9}, {static_cast<float>(full.size()), full.size() - 1},
-        {static_cast<float>(full.size() + 1), full.size()}, {1e30F, full.size()},
+        {HostBuffers::kSentinel, std::string::npos},
+        {0.0F, std::string::npos},
+        {-5.0F, std::string::npos},
+        {12.5F, std::string::npos},
+        {nan, std::string::npos},
+        {inf, std::string::npos},
+        {1.0F, 0},
+        {10.0F, 9},
+        {static_cast<float>(full.size()), full.size() - 1},
+        {static_cast<float>(full.size() + 1), full.size()},
+        {1e30F, full.size()},
     };
     for (const Case& c : cases) {
         resetReport();

@@ -15,7 +15,7 @@
 
 namespace discon_test {
 
-struct LogSpec {
+struct LogRequest {
     double start = 0.0;
     double stop = 1.0;
     double stepSize = 0.0125;
@@ -52,14 +52,14 @@ protected:
         EXPECT_EQ(heap.liveBlocks(), 0U);
     }
 
-    discon::LogVariable* create(const LogSpec& spec)
+    discon::LogVariable* create(const LogRequest& request)
     {
         discon::LogVariable* log = discon::createLogVariable(
-            &setup, spec.start, spec.stop, spec.stepSize, &errorStatus, spec.name, spec.dataType, spec.typeInfo,
-            spec.complex, spec.frameData, spec.nCols, static_cast<std::int32_t>(spec.dims.size()), spec.dims.data(),
-            spec.valueDimsMode, spec.currDims, spec.currDimsSize, spec.maxRows, spec.decimation, spec.sampleTime,
-            spec.owned);
-        if (log != nullptr && !spec.owned) {
+            &setup, request.start, request.stop, request.stepSize, &errorStatus, request.name, request.dataType, request.typeInfo,
+            request.complex, request.frameData, request.nCols, static_cast<std::int32_t>(request.dims.size()), request.dims.data(),
+            request.valueDimsMode, request.currDims, request.currDimsSize, request.maxRows, request.decimation, request.sampleTime,
+            request.owned);
+        if (log != nullptr && !request.owned) {
             loose.push_back(log);
         }
         return log;

@@ -17,8 +17,8 @@ TEST(LogDataTypes, SizesAndClassCodes)
     struct Row {
         std::int32_t code, size, complexSize, classCode;
     };
-    const Row rows[] = {{0, 8, 16, 6},  {1, 4, 8, 7},   {2, 1, 2, 8},   {3, 1, 2, 9},  {4, 2, 4, 10}, {5, 2, 4, 11},
-                        {6, 4, 8, 12},  {7, 4, 8, 13},  {8, 1, 1, 9},   {9, 0, 0, 0},  {-1, 0, 0, 0}};
+    const Row rows[] = {{0, 8, 16, 6}, {1, 4, 8, 7},  {2, 1, 2, 8}, {3, 1, 2, 9}, {4, 2, 4, 10}, {5, 2, 4, 11},
+                        {6, 4, 8, 12}, {7, 4, 8, 13}, {8, 1, 1, 9}, {9, 0, 0, 0}, {-1, 0, 0, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         EXPECT_EQ(discon::elementSizeOf(row.code), row.size);
@@ -64,7 +64,7 @@ TEST_F(CreateLogVariable, RowCounts)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Row {
         const char* what;
-        LogSpec spec;
+        LogRequest request;
         std::int32_t rows;
         bool grows;
         std::string stdoutText;
@@ -83,11 +83,20 @@ TEST_F(CreateLogVariable, RowCounts)
         {"period 0 with a row limit", {.stop = 1.0, .stepSize = 0.0, .maxRows = 7, .sampleTime = 0.0}, 7, false, ""},
         {"stop equals start", {.start = 2.0, .stop = 2.0}, 1, true, ""},
         {"stop equals start, frames", {.stop = 0.0, .frameData = 1, .dims = {4, 2}}, 4, true, ""},
-        {"stop equals start, frames, row limit", {.stop = 0.0, .frameData = 1, .dims = {4, 2}, .maxRows = 3}, 3, false,
+        {"stop equals start, frames, row limit",
+         {.stop = 0.0, .frameData = 1, .dims = {4, 2}, .maxRows = 3},
+         3,
+         false,
          ""},
-        {"model configuration", {.stop = -1.0, .stepSize = 0.0125, .maxRows = 1000, .sampleTime = 0.0125}, 1000,
-         false, ""},
-        {"no known end, no limit", {.stop = -1.0, .stepSize = 0.0125, .sampleTime = 0.0125}, 1024, false,
+        {"model configuration",
+         {.stop = -1.0, .stepSize = 0.0125, .maxRows = 1000, .sampleTime = 0.0125},
+         1000,
+         false,
+         ""},
+        {"no known end, no limit",
+         {.stop = -1.0, .stepSize = 0.0125, .sampleTime = 0.0125},
+         1024,
+         false,
          defaultBuffer},
         {"infinite stop", {.stop = inf, .stepSize = 0.0125}, 1024, false, defaultBuffer},
         {"NaN stop", {.stop = nan, .stepSize = 0.0125, .maxRows = 9}, 9, false, ""},
@@ -98,7 +107,7 @@ TEST_F(CreateLogVariable, RowCounts)
         SCOPED_TRACE(row.what);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        LogVariable* log = create(row.spec);
+        LogVariable* log = create(row.request);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(testing::internal::GetCapturedStdout(), row.stdoutText);
         ASSERT_NE(log, nullptr);
@@ -136,8 +145,8 @@ TEST_F(CreateLogVariable, NewLogFields)
     EXPECT_EQ(framed->dimIndex, nullptr);
 
     const discon::DataTypeInfo scaling{1, discon::kLogInt16, discon::kLogInt8, 0, 0, 1, 0.5, -2, 1.0};
-    LogVariable* cube =
-        create({.dataType = discon::kLogInt16, .typeInfo = &scaling, .complex = 1, .nCols = 24, .dims = {2, 3, 4}});
+    LogVariable* cube = create(
+        {.dataType = discon::kLogInt16, .typeInfo = &scaling, .complex = 1, .nCols = 24, .dims = {2, 3, 4}});
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(cube->nDims, 3);
     EXPECT_NE(cube->dims, cube->dimsInline);
@@ -151,8 +160,8 @@ TEST_F(CreateLogVariable, NewLogFields)
     const void* sizes[] = {&size, &size};
     const std::int32_t widths[] = {4, 4};
     LogVariable* empty = create({.valueDimsMode = 1});
-    LogVariable* variable = create({.nCols = 6, .dims = {3, 2}, .valueDimsMode = 2, .currDims = sizes,
-                                    .currDimsSize = widths});
+    LogVariable* variable = create(
+        {.nCols = 6, .dims = {3, 2}, .valueDimsMode = 2, .currDims = sizes, .currDimsSize = widths});
     ASSERT_NE(empty, nullptr);
     ASSERT_NE(variable, nullptr);
     ASSERT_NE(empty->valueDims, nullptr);
@@ -187,7 +196,7 @@ TEST_F(CreateLogVariable, ContextOwnershipAndNames)
 
     discon::freeLogVariables(context.variables);
     context.variables = nullptr;
-    EXPECT_EQ(heap.liveBlocks(), 2U); // the loose log: its record and its buffer
+    EXPECT_EQ(heap.liveBlocks(), 2U);  // the loose log: its record and its buffer
 }
 
 // The byte limit is checked before anything is allocated; just below it the buffer is requested (and refused here).
@@ -195,7 +204,7 @@ TEST_F(CreateLogVariable, ByteLimit)
 {
     struct Row {
         const char* what;
-        LogSpec spec;
+        LogRequest request;
         int failAt;
         std::string stderrText;
     };
@@ -212,7 +221,11 @@ TEST_F(CreateLogVariable, ByteLimit)
          0,
          tooBig("2147483647", "1", "8", "17179869176")},
         {"exactly 4294967295 bytes",
-         {.stop = 1431655764.0, .dataType = discon::kLogUInt8, .nCols = 3, .dims = {3}, .sampleTime = 1.0,
+         {.stop = 1431655764.0,
+          .dataType = discon::kLogUInt8,
+          .nCols = 3,
+          .dims = {3},
+          .sampleTime = 1.0,
           .name = "big"},
          0,
          tooBig("1431655765", "3", "1", "4294967295")},
@@ -228,7 +241,7 @@ TEST_F(CreateLogVariable, ByteLimit)
         heap.failAt(row.failAt);
         errorStatus = nullptr;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(create(row.spec), nullptr);
+        EXPECT_EQ(create(row.request), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), row.stderrText);
         EXPECT_STREQ(errorStatus, "Memory allocation error");
         EXPECT_EQ(heap.liveBlocks(), 0U);
@@ -242,8 +255,14 @@ TEST_F(CreateLogVariable, EachAllocationFailureLeavesNothing)
     const std::int32_t size = 1;
     const void* sizes[] = {&size, &size, &size};
     const std::int32_t widths[] = {4, 4, 4};
-    const LogSpec spec{.complex = 1, .nCols = 6, .dims = {1, 2, 3}, .valueDimsMode = 2, .currDims = sizes,
-                       .currDimsSize = widths, .owned = true, .name = "sig"};
+    const LogRequest request{.complex = 1,
+                       .nCols = 6,
+                       .dims = {1, 2, 3},
+                       .valueDimsMode = 2,
+                       .currDims = sizes,
+                       .currDimsSize = widths,
+                       .owned = true,
+                       .name = "sig"};
     const std::string details = "*** Details:\n       varName         = sig\n       nRows           = 5\n"
                                 "       nCols           = 6\n       elementSize     = 8\n"
                                 "       Bytes Requested = 240\n\n";
@@ -252,11 +271,13 @@ TEST_F(CreateLogVariable, EachAllocationFailureLeavesNothing)
         "*** Error allocating memory for logging sig\n",
         circular + details,
         "*** Error allocating memory for the circular buffer for logging the imaginary part of sig\n" + details,
-        "", // separate dimension list
-        "", // value-dimensions record
+        "",  // separate dimension list
+        "",  // value-dimensions record
         circular + "*** Details:\n       varName         = valueDimensions\n       nRows           = 5\n"
                    "       nCols           = 3\n       elementSize     = 8\n       Bytes Requested = 120\n\n",
-        "", "", "", // work lists
+        "",
+        "",
+        "",  // work lists
     };
     int failAt = 1;
     for (const std::string& message : messages) {
@@ -264,14 +285,14 @@ TEST_F(CreateLogVariable, EachAllocationFailureLeavesNothing)
         heap.failAt(failAt++);
         errorStatus = nullptr;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(create(spec), nullptr);
+        EXPECT_EQ(create(request), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), message);
         EXPECT_STREQ(errorStatus, "Memory allocation error");
         EXPECT_EQ(heap.liveBlocks(), 0U);
         EXPECT_EQ(context.variables, nullptr);
     }
     heap.failAt(failAt);
-    EXPECT_NE(create(spec), nullptr);
+    EXPECT_NE(create(request), nullptr);
     EXPECT_EQ(heap.calls(), failAt - 1);
 }
 
@@ -286,27 +307,38 @@ TEST_F(GrowLogVariable, FailureEndsTheProcess)
                                   "    Current Size     = 80\n    Failed resize    = 16464\n\n";
     struct Row {
         const char* what;
-        LogSpec spec;
+        LogRequest request;
         bool withValueDims;
         int failAt;
         std::string stderrText;
     };
     const Row rows[] = {
-        {"real buffer", {.nCols = 2, .dims = {2}}, false, 1,
+        {"real buffer",
+         {.nCols = 2, .dims = {2}},
+         false,
+         1,
          "*** Memory allocation error.\n    varName          = x\n" + sizesText},
-        {"complex, real part", {.complex = 1, .nCols = 2, .dims = {2}}, false, 1,
+        {"complex, real part",
+         {.complex = 1, .nCols = 2, .dims = {2}},
+         false,
+         1,
          "*** Memory allocation error.\n    varName          = x (real part)\n" + sizesText},
-        {"complex, imaginary part", {.complex = 1, .nCols = 2, .dims = {2}}, false, 2,
+        {"complex, imaginary part",
+         {.complex = 1, .nCols = 2, .dims = {2}},
+         false,
+         2,
          "*** Memory allocation error.\n    varName          = x (complex part)\n" + sizesText},
         {"value dimensions",
-         {.nCols = 4, .dims = {2, 2}, .valueDimsMode = 2, .currDims = sizes, .currDimsSize = widths}, true, 2,
+         {.nCols = 4, .dims = {2, 2}, .valueDimsMode = 2, .currDims = sizes, .currDimsSize = widths},
+         true,
+         2,
          "*** Memory allocation error.\n    varName          = valueDimensions\n    nRows            = 5\n"
          "    nCols            = 2\n    elementSize      = 8\n    Current Size     = 80\n"
          "    Failed resize    = 16464\n\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        LogVariable* log = create(row.spec);
+        LogVariable* log = create(row.request);
         ASSERT_NE(log, nullptr);
         heap.failAt(row.failAt);
         testing::internal::CaptureStderr();

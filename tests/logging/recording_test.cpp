@@ -88,8 +88,8 @@ TEST_F(LogRow, GrowthKeepsRowsAndMovesValueDimensionColumns)
     std::uint16_t second = 1;
     const void* sizes[] = {&first, &second};
     const std::int32_t widths[] = {1, 2};
-    LogVariable* log =
-        create({.nCols = 4, .dims = {2, 2}, .valueDimsMode = 2, .currDims = sizes, .currDimsSize = widths});
+    LogVariable* log = create(
+        {.nCols = 4, .dims = {2, 2}, .valueDimsMode = 2, .currDims = sizes, .currDimsSize = widths});
     ASSERT_NE(log, nullptr);
     ASSERT_EQ(log->nRows, 5);
     for (int i = 0; i < 6; ++i) {
@@ -141,8 +141,13 @@ TEST_F(LogRow, VariableSizeRows)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        LogVariable* log = create({.dataType = row.dataType, .typeInfo = row.typeInfo, .nCols = 6, .dims = {3, 2},
-                                   .valueDimsMode = 2, .currDims = sizes, .currDimsSize = widths});
+        LogVariable* log = create({.dataType = row.dataType,
+                                   .typeInfo = row.typeInfo,
+                                   .nCols = 6,
+                                   .dims = {3, 2},
+                                   .valueDimsMode = 2,
+                                   .currDims = sizes,
+                                   .currDimsSize = widths});
         ASSERT_NE(log, nullptr);
         discon::logRow(log, row.source, true);
         EXPECT_EQ(rowBytes(log, log->re, 0), row.expected);
@@ -198,8 +203,7 @@ TEST_F(LogRow, ScaledValuesIntoStoredTypes)
         {"-3.7 into int8", kLogDouble, kLogInt8, 1.0, 0, 0.0, bytesOf({-3.7}), bytesOf<std::int8_t>({-3})},
         {"300 into int8", kLogDouble, kLogInt8, 1.0, 0, 0.0, bytesOf({300.0}), bytesOf<std::int8_t>({44})},
         {"-129 into int8", kLogDouble, kLogInt8, 1.0, 0, 0.0, bytesOf({-129.0}), bytesOf<std::int8_t>({127})},
-        {"70000 into uint16", kLogDouble, kLogUInt16, 1.0, 0, 0.0, bytesOf({70000.0}),
-         bytesOf<std::uint16_t>({4464})},
+        {"70000 into uint16", kLogDouble, kLogUInt16, 1.0, 0, 0.0, bytesOf({70000.0}), bytesOf<std::uint16_t>({4464})},
         {"3e9 into int32", kLogDouble, kLogInt32, 1.0, 0, 0.0, bytesOf({3e9}), bytesOf<std::int32_t>({-1294967296})},
         {"-1 into uint32", kLogDouble, kLogUInt32, 1.0, 0, 0.0, bytesOf({-1.0}), bytesOf({4294967295U})},
         {"1e20 into uint32", kLogDouble, kLogUInt32, 1.0, 0, 0.0, bytesOf({1e20}), bytesOf({1661992960U})},
@@ -291,7 +295,7 @@ TEST_F(LogSignalsRow, SignalsOneAfterAnother)
     const void* data[] = {a, b};
     const std::int32_t widths[] = {2, 1};
     discon::logSignalsRow(log, data, widths, 2);
-    discon::logSignalsRow(log, data, widths, 2); // decimated away
+    discon::logSignalsRow(log, data, widths, 2);  // decimated away
     EXPECT_EQ(log->rowIdx, 1);
     EXPECT_EQ(rowBytes(log, log->re, 0), bytesOf({1.0, 2.0, 3.0}));
     discon::logSignalsRow(log, data, widths, 0);

@@ -19,10 +19,9 @@ inline discon::SignalInfo signalGroup(std::int32_t numSignals, const std::int32_
 }
 
 // The same with variable-size signals.
-inline discon::SignalInfo varDimsGroup(std::int32_t numSignals, const std::int32_t* widths,
-                                       const std::int32_t* numDims, const std::int32_t* dims,
-                                       const std::uint8_t* isVarDims, const void* const* currDims,
-                                       const std::int32_t* currDimsSize)
+inline discon::SignalInfo varDimsGroup(std::int32_t numSignals, const std::int32_t* widths, const std::int32_t* numDims,
+                                       const std::int32_t* dims, const std::uint8_t* isVarDims,
+                                       const void* const* currDims, const std::int32_t* currDimsSize)
 {
     discon::SignalInfo info = signalGroup(numSignals, widths, numDims, dims);
     info.isVarDims = isVarDims;

@@ -6,8 +6,8 @@
 
 #include "logging/log_types.h"
 #include "logging/non_finite.h"
-#include "logging/struct_log.h"
 #include "logging/signal_group.h"
+#include "logging/struct_log.h"
 #include "logging/test_heap.h"
 
 namespace {
@@ -154,14 +154,46 @@ TEST_F(StructLogTest, FieldNameListChoices)
         std::int32_t numSignalFields;
     };
     const Case cases[] = {
-        {"states, fixed size", true, true, true, true, false, false, false,
-         {"values", "dimensions", "label", "blockName", "stateName", "inReferencedModel"}, 6},
-        {"outputs, variable size", true, false, false, false, true, true, true,
-         {"values", "valueDimensions", "dimensions", "label", "title", "plotStyle"}, 6},
-        {"outputs, fixed size", false, false, false, false, false, false, false,
-         {"values", "dimensions", "label", "title", "plotStyle"}, 2},
-        {"states, variable size", false, false, true, false, false, false, true,
-         {"values", "valueDimensions", "dimensions", "label", "blockName", "stateName", "inReferencedModel"}, 4},
+        {"states, fixed size",
+         true,
+         true,
+         true,
+         true,
+         false,
+         false,
+         false,
+         {"values", "dimensions", "label", "blockName", "stateName", "inReferencedModel"},
+         6},
+        {"outputs, variable size",
+         true,
+         false,
+         false,
+         false,
+         true,
+         true,
+         true,
+         {"values", "valueDimensions", "dimensions", "label", "title", "plotStyle"},
+         6},
+        {"outputs, fixed size",
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         false,
+         {"values", "dimensions", "label", "title", "plotStyle"},
+         2},
+        {"states, variable size",
+         false,
+         false,
+         true,
+         false,
+         false,
+         false,
+         true,
+         {"values", "valueDimensions", "dimensions", "label", "blockName", "stateName", "inReferencedModel"},
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);
@@ -287,11 +319,9 @@ TEST_F(StructLogTest, TitleShares)
         std::vector<int> first, second;
     };
     const Case cases[] = {
-        {"AB", oneEach, {'A'}, {'B'}},
-        {"AB", nullptr, {'A', 'B'}, {'A', 'B'}},
-        {"A\xE9", oneEach, {'A'}, {-23}}, // titles are sign-extended
-        {"ABC", pastTheEnd, {'A', 'B'}, {'C'}},
-        {"", oneEach, {}, {}},
+        {"AB", oneEach, {'A'}, {'B'}},          {"AB", nullptr, {'A', 'B'}, {'A', 'B'}},
+        {"A\xE9", oneEach, {'A'}, {-23}},  // titles are sign-extended
+        {"ABC", pastTheEnd, {'A', 'B'}, {'C'}}, {"", oneEach, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

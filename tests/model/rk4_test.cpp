@@ -40,3 +40,49 @@ TEST_F(ModelTest, WorkedExampleFirstAndSecondCall)
     EXPECT_EQ(modelStates.x[1], 0.0);
 }
 }  // namespace
+
+namespace {
+
+TEST_F(ModelTest, ConstantDerivativeAdvancesByStepTimesDerivative)
+{
+    // Measured speed, unsaturated pitch: the integrator derivative is the same in all four stages.
+    discon::ControllerParameters p = workedExampleParameters();
+    p.Enable = 0.0;
+    initialize(p);
+    step(130.0, 0.2);
+    const double c = ((1.0 / (0.2 / 0.10999651376696935 + 1.0)) * 10.0) * 0.01 / 5.0;
+    for (int stage = 0; stage < 4; ++stage) {
+        EXPECT_EQ(modelRecord.stageDerivatives[stage][1], c);
+    }
+    EXPECT_EQ(modelStates.x[1], (((c * 2.0 + c) + c * 2.0) + c) * (0.0125 / 6.0) + 0.2);
+    EXPECT_NEAR(modelStates.x[1], 0.2 + 0.0125 * c, 1e-17);
+}
+
+TEST_F(ModelTest, FirstStepStageOneIsTheMajorEvaluation)
+{
+    initialize(workedExampleParameters());
+    step(130.0, 0.2);
+    const double gain = 1.0 / (0.2 / 0.10999651376696935 + 1.0);
+    const double proportional = (gain * 10.0) * 0.01;
+    EXPECT_EQ(modelRecord.stageDerivatives[0][0], 0.0);
+    EXPECT_EQ(modelRecord.stageDerivatives[0][1], (proportional + 0.0) / 5.0);
+    EXPECT_EQ(modelRecord.stepStartStates[0], 130.0);
+    EXPECT_EQ(modelRecord.stepStartStates[1], 0.2);
+}
+
+TEST_F(ModelTest, DemandsAreTheFourthStagesAndRestingStatesGiveTheMajorOnes)
+{
+    initialize(workedExampleParameters());
+    step(100.0, 0.0);
+    EXPECT_EQ(modelRecord.derivativeTarget, modelRecord.stageDerivatives[3]);
+    EXPECT_EQ(modelRecord.majorStep, 1);
+    EXPECT_EQ(modelRecord.time, modelRecord.stepEndTime);
+    // At rest (constant speed, pitch held at its lower limit) every stage gives the major evaluation's demands.
+    for (int n = 0; n < 3; ++n) {
+        step(100.0, 0.0);
+        EXPECT_EQ(modelOutputs.torqueDemand, 200.0);
+        EXPECT_EQ(modelOutputs.pitchDemand, 0.0);
+    }
+}
+
+}  // namespace

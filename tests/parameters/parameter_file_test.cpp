@@ -21,13 +21,8 @@ TEST(Tokenize, MaximalRunsOfNonDelimiters)
         List tokens;
     };
     const Case cases[] = {
-        {"a==b", "=", {"a", "b"}},
-        {"=a=b=", "=", {"a", "b"}},
-        {"", "=", {}},
-        {";;;", ";", {}},
-        {" x  y ", " ", {"x", "y"}},
-        {"a b;c", " ;", {"a", "b", "c"}},
-        {"a\tb", " ", {"a\tb"}},
+        {"a==b", "=", {"a", "b"}},   {"=a=b=", "=", {"a", "b"}},       {"", "=", {}},           {";;;", ";", {}},
+        {" x  y ", " ", {"x", "y"}}, {"a b;c", " ;", {"a", "b", "c"}}, {"a\tb", " ", {"a\tb"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tokenize(c.text, c.delimiters), c.tokens) << '"' << c.text << '"';
@@ -64,7 +59,9 @@ TEST_F(ParameterFileTest, LineKindsAndValueForms)
         {"A = x[1 2]y\n", 0, {{"A", {"1", "2"}}}, ""},
         {"A = 1\nA = 2\n", 0, {{"A", {"2"}}}, ""},
         {"A = 1\nA =  \n", 0, {{"A", {}}}, ""},
-        {"A = 1\nA = [2 3\nB = 4\n", 0, {{"A", {"1"}}, {"B", {"4"}}},
+        {"A = 1\nA = [2 3\nB = 4\n",
+         0,
+         {{"A", {"1"}}, {"B", {"4"}}},
          "Badly formatted parameter line found:\n-->A = [2 3<--\n"},
         {"A = 1\nbad line\nB = 2\n", 1, {{"A", {"1"}}}, "Badly formatted parameter line found:\n  bad line\n"},
         {"A = 1\nB = 2", 0, {{"A", {"1"}}, {"B", {"2"}}}, ""},
@@ -168,9 +165,8 @@ TEST_F(ParameterFileTest, MissingOrNullPathLeavesTheStore)
 TEST_F(ParameterFileTest, MessagesInOrder)
 {
     const std::string output = read("A = [1\nB = 2\nC = 3 = 4\nD = 5\n");
-    EXPECT_EQ(output, readingLine() +
-                          "Badly formatted parameter line found:\n-->A = [1<--\n"
-                          "Badly formatted parameter line found:\n  C = 3 = 4\n");
+    EXPECT_EQ(output, readingLine() + "Badly formatted parameter line found:\n-->A = [1<--\n"
+                                      "Badly formatted parameter line found:\n  C = 3 = 4\n");
     EXPECT_EQ(store_, (ParameterStore{{"B", {"2"}}}));
 }
 

@@ -72,7 +72,7 @@ TEST(NumberRule, ValueAndLength)
 TEST(ParameterLookup, FirstElementOrMinusOne)
 {
     const ParameterStore store = {
-        {"Several", {"2.5", "7"}}, {"Quoted", {"3"}}, {"Empty", {}},   {"EmptyText", {""}},
+        {"Several", {"2.5", "7"}}, {"Quoted", {"3"}},    {"Empty", {}},  {"EmptyText", {""}},
         {"Word", {"abc"}},         {"Glued", {"12abc"}}, {"Key", {"9"}},
     };
     struct Case {
@@ -81,7 +81,7 @@ TEST(ParameterLookup, FirstElementOrMinusOne)
         double value;
     };
     const Case cases[] = {
-        {"Several", true, 2.5}, {"Quoted", true, 3.0}, {"Empty", false, -1.0}, {"EmptyText", true, 0.0},
+        {"Several", true, 2.5}, {"Quoted", true, 3.0}, {"Empty", false, -1.0},  {"EmptyText", true, 0.0},
         {"Word", true, 0.0},    {"Glued", true, 12.0}, {"Absent", false, -1.0}, {"key", false, -1.0},
     };
     for (const Case& c : cases) {
@@ -110,7 +110,8 @@ TEST(ParameterBinding, OneFieldPerKeyInRecordOrder)
 // The example file binds the reference turbine's values, each into the field of its name.
 TEST_F(ParameterFileTest, ExampleFileBindsTheReferenceTurbine)
 {
-    ASSERT_EQ(readCaptured(DISCON_EXAMPLES_DIR "/vorn5mw.in"), "Reading parameter file:" DISCON_EXAMPLES_DIR "/vorn5mw.in\n");
+    ASSERT_EQ(readCaptured(DISCON_EXAMPLES_DIR "/vorn5mw.in"),
+              "Reading parameter file:" DISCON_EXAMPLES_DIR "/vorn5mw.in\n");
     EXPECT_EQ(result_, 0);
     ControllerParameters p{};
     discon::bindParameters(store_, p);

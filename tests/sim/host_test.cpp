@@ -25,9 +25,11 @@ TEST(ControllerLoader, ReportsEachLoadingFaultOnOneLine)
         std::string start;
     };
     const Case cases[] = {
-        {"/nonexistent/libcontroller.so", "cannot load the controller library /nonexistent/libcontroller.so: no such file"},
+        {"/nonexistent/libcontroller.so",
+         "cannot load the controller library /nonexistent/libcontroller.so: no such file"},
         {text.string(), "cannot load the controller library " + text.string() + ": "},
-        {SIM_NO_DISCON_MODULE, std::string("the controller library ") + SIM_NO_DISCON_MODULE + " exports no DISCON function"},
+        {SIM_NO_DISCON_MODULE,
+         std::string("the controller library ") + SIM_NO_DISCON_MODULE + " exports no DISCON function"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -148,8 +150,9 @@ TEST(ControllerFailure, StopsTheRunWithTheLibrarysMessage)
     int samples = 0;
     EXPECT_FALSE(runSimulation(simulation, library, wind, settings, 10.0, 1, [&samples](const Sample&) { ++samples; }));
     EXPECT_EQ(samples, 0);
-    EXPECT_EQ(simulation.failure,
-              "the controller reported a failure (fail = -1) at t = 0.0000 s: cannot open the parameter file missing.in");
+    EXPECT_EQ(
+        simulation.failure,
+        "the controller reported a failure (fail = -1) at t = 0.0000 s: cannot open the parameter file missing.in");
     unloadController(library);
 }
 

@@ -37,8 +37,7 @@ protected:
     void SetUp() override
     {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("discon-sim-cli-" + std::to_string(::getpid()) + "-" + test->name());
+        dir_ = fs::temp_directory_path() / ("discon-sim-cli-" + std::to_string(::getpid()) + "-" + test->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -98,14 +97,18 @@ TEST_F(SimProgram, FaultsGiveOneLineAndTheirExitStatus)
     const Case cases[] = {
         {"--frobnicate", 2, "discon-sim: unknown option \"--frobnicate\" (see --help)"},
         {"--wind", 2, "discon-sim: option --wind needs a value (see --help)"},
-        {"--turbulence 1.5", 2, "discon-sim: bad value \"1.5\" for --turbulence: expected an intensity from 0 up to "
-                                "(not including) 1, such as 0.1"},
-        {"--output-step 0.03", 2, "discon-sim: bad value \"0.03\" for --output-step: expected a whole multiple of "
-                                  "0.0125 s"},
-        {"--sweep 9:5:1", 2, "discon-sim: bad value \"9:5:1\" for --sweep: expected FROM:TO:STEP in m/s with 0 < FROM "
-                             "<= TO, STEP > 0 and at most 1000 speeds"},
-        {"--sweep 5:9:1 --wind 8", 2, "discon-sim: --sweep runs steady winds of its own: it takes no --wind, "
-                                      "--duration or --turbulence"},
+        {"--turbulence 1.5", 2,
+         "discon-sim: bad value \"1.5\" for --turbulence: expected an intensity from 0 up to "
+         "(not including) 1, such as 0.1"},
+        {"--output-step 0.03", 2,
+         "discon-sim: bad value \"0.03\" for --output-step: expected a whole multiple of "
+         "0.0125 s"},
+        {"--sweep 9:5:1", 2,
+         "discon-sim: bad value \"9:5:1\" for --sweep: expected FROM:TO:STEP in m/s with 0 < FROM "
+         "<= TO, STEP > 0 and at most 1000 speeds"},
+        {"--sweep 5:9:1 --wind 8", 2,
+         "discon-sim: --sweep runs steady winds of its own: it takes no --wind, "
+         "--duration or --turbulence"},
         {"--library missing.so", 2, "discon-sim: cannot load the controller library missing.so: no such file"},
         {std::string("--library ") + SIM_NO_DISCON_MODULE, 2,
          std::string("discon-sim: the controller library ") + SIM_NO_DISCON_MODULE + " exports no DISCON function"},

@@ -19,9 +19,8 @@ TEST(PowerCoefficient, MatchesTheCheckValuesAndClampsOutsideTheBox)
         double pitch;
         double cp;
     };
-    const Case cases[] = {{7.5, 0.0, 0.466828}, {5.0, 10.0, 0.223263}, {4.0, 17.0, 0.094663},
-                          {3.2, 23.0, 0.044616}, {9.0, 0.0, 0.454323},  {6.0, 5.0, 0.360591},
-                          {2.0, -5.0, 0.048737}, {2.5, -2.0, 0.048737}};
+    const Case cases[] = {{7.5, 0.0, 0.466828}, {5.0, 10.0, 0.223263}, {4.0, 17.0, 0.094663}, {3.2, 23.0, 0.044616},
+                          {9.0, 0.0, 0.454323}, {6.0, 5.0, 0.360591},  {2.0, -5.0, 0.048737}, {2.5, -2.0, 0.048737}};
     for (const Case& c : cases) {
         EXPECT_NEAR(powerCoefficient(c.lambda, c.pitch), c.cp, 1e-6) << "lambda " << c.lambda << ", pitch " << c.pitch;
     }

@@ -11,13 +11,12 @@ namespace {
 
 TEST(WindFile, ParsesColumnsCommentsAndSeparators)
 {
-    const std::string text =
-        "# time [s]  wind [m/s]\r\n"
-        "\n"
-        "  0, 5.0\r\n"
-        "! a comment in another host's style\n"
-        "10\t7.5  180.0 0.0\n"
-        "+20 1e1";
+    const std::string text = "# time [s]  wind [m/s]\r\n"
+                             "\n"
+                             "  0, 5.0\r\n"
+                             "! a comment in another host's style\n"
+                             "10\t7.5  180.0 0.0\n"
+                             "+20 1e1";
     std::string error;
     const auto wind = parseWindText(text, "ramp.txt", error);
     ASSERT_TRUE(wind) << error;

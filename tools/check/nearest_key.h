@@ -11,8 +11,8 @@ namespace discon {
 std::size_t editDistance(std::string_view a, std::string_view b);
 
 struct NearKey {
-    std::string key;    // a bound key
-    std::string reason; // "letter case", "one edit", "two edits" or "same last component"
+    std::string key;     // a bound key
+    std::string reason;  // "letter case", "one edit", "two edits" or "same last component"
 };
 
 // The bound key an unknown key was most likely meant to be: one that differs only in letter case, else the closest

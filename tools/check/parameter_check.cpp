@@ -65,8 +65,8 @@ std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + 
 // One line of the file as the reader splits it; only the key and the value part are kept.
 struct FileLine {
     std::size_t number = 0;
-    bool parameter = false; // neither empty nor a comment
-    bool splits = false;    // splits into exactly two parts at "="
+    bool parameter = false;  // neither empty nor a comment
+    bool splits = false;     // splits into exactly two parts at "="
     std::string key;
     std::string valuePart;
 };
@@ -111,8 +111,7 @@ bool skippedByReader(const FileLine& line)
 
 bool hasValueFromFile(ParameterState state)
 {
-    return state != ParameterState::missing && state != ParameterState::emptyList &&
-           state != ParameterState::neverRead;
+    return state != ParameterState::missing && state != ParameterState::emptyList && state != ParameterState::neverRead;
 }
 
 class Checker {
@@ -127,8 +126,8 @@ public:
             return;
         }
         ParameterStore store;
-        result_.readerMessages =
-            captureStandardOutput([&] { readParameterFile(result_.path.c_str(), store, &result_.read); });
+        result_.readerMessages = captureStandardOutput(
+            [&] { readParameterFile(result_.path.c_str(), store, &result_.read); });
         if (!result_.read.opened) {
             addProblem(Severity::error, 0, "the file cannot be opened: every parameter would bind -1.0");
             return;
@@ -353,8 +352,7 @@ private:
                            mode.key + " is 1 (rated torque from rated power) but " + power.key + " has no value");
             } else if (power.value <= 0.0) {
                 addProblem(Severity::warning, mode.line,
-                           mode.key + " is 1 (rated torque from rated power) but " + named(power) +
-                               " is not above 0");
+                           mode.key + " is 1 (rated torque from rated power) but " + named(power) + " is not above 0");
             }
         }
 

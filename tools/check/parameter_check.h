@@ -11,13 +11,13 @@ namespace discon {
 
 // What became of one bound key.
 enum class ParameterState {
-    read,              // bound the number written in the file
-    missing,           // not in the file: binds -1.0
-    emptyList,         // written with nothing after "=": binds -1.0
-    notANumber,        // the value does not begin with a number: binds 0.0
-    trailingText,      // a number followed by other text, which is ignored
-    writtenAsMinusOne, // -1, which cannot be told from a missing key
-    neverRead,         // only after the line where reading stopped: binds -1.0
+    read,               // bound the number written in the file
+    missing,            // not in the file: binds -1.0
+    emptyList,          // written with nothing after "=": binds -1.0
+    notANumber,         // the value does not begin with a number: binds 0.0
+    trailingText,       // a number followed by other text, which is ignored
+    writtenAsMinusOne,  // -1, which cannot be told from a missing key
+    neverRead,          // only after the line where reading stopped: binds -1.0
 };
 const char* stateName(ParameterState state);
 
@@ -26,15 +26,15 @@ struct ParameterRow {
     const char* unit = "";
     double value = 0.0;  // as bound
     ParameterState state = ParameterState::missing;
-    std::string text;    // the first value string, as stored
-    std::size_t line = 0; // the line the key stands on (the last one when several), 0 when nowhere
+    std::string text;      // the first value string, as stored
+    std::size_t line = 0;  // the line the key stands on (the last one when several), 0 when nowhere
 };
 
 struct UnknownKey {
     std::string key;
     std::size_t line = 0;
-    std::string nearest; // empty when no bound key is close
-    std::string reason;  // why nearest is close
+    std::string nearest;  // empty when no bound key is close
+    std::string reason;   // why nearest is close
     bool neverRead = false;
 };
 
@@ -42,16 +42,16 @@ enum class Severity { note, warning, error };
 
 struct Problem {
     Severity severity = Severity::warning;
-    std::size_t line = 0; // 0 when the problem belongs to no single line
+    std::size_t line = 0;  // 0 when the problem belongs to no single line
     std::string text;
 };
 
 struct CheckResult {
     std::string path;
-    std::string readerMessages; // what the reader printed, verbatim
+    std::string readerMessages;  // what the reader printed, verbatim
     ReadReport read;
     std::size_t lineCount = 0;
-    std::vector<ParameterRow> parameters; // the bound keys, in binding order
+    std::vector<ParameterRow> parameters;  // the bound keys, in binding order
     std::vector<UnknownKey> unknownKeys;
     std::vector<Problem> problems;
 };

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for SECONDS (default 60), starting from the seed corpora,
+# Builds the libFuzzer targets with clang and runs each for SECONDS (default 60), starting from the corpora in fuzz/corpus,
 # the example file and the test fixtures. A crash, a leak, a sanitizer report, a broken invariant or an input that
 # takes longer than 10 s fails the run; the input that did it is left in BUILD_DIR/artifacts/.
 #   tools/ci/fuzz.sh [SECONDS] [BUILD_DIR]

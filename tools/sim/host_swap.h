@@ -15,7 +15,7 @@ inline constexpr std::size_t kMessageSize = 8197;
 inline constexpr std::size_t kOutnameSize = 1024;
 inline constexpr std::size_t kMaxLoggingChannels = 300;
 inline constexpr std::size_t kLoggingStartRecord = 201;  // 1-based, as the records that name records count
-inline constexpr double kControllerInterval = 0.0125;   // s
+inline constexpr double kControllerInterval = 0.0125;    // s
 
 // The buffers a host owns across the calls of one run.
 struct HostBuffers {
@@ -29,9 +29,9 @@ struct HostBuffers {
 
 // What the turbine shows the controller at a call.
 struct HostMeasurements {
-    double time = 0.0;              // s
-    double windSpeed = 0.0;         // m/s, hub height
-    double meanWindSpeed = 0.0;     // m/s, over the run
+    double time = 0.0;           // s
+    double windSpeed = 0.0;      // m/s, hub height
+    double meanWindSpeed = 0.0;  // m/s, over the run
 };
 
 // Prepares the buffers for a new run: the whole array zero, the strings set, fail 0, the contactor on.

@@ -9,11 +9,11 @@
 #include <vector>
 
 #if defined(_WIN32)
-#  include <fcntl.h>
-#  include <io.h>
+#include <fcntl.h>
+#include <io.h>
 #else
-#  include <fcntl.h>
-#  include <unistd.h>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include "controller_loader.h"
@@ -99,8 +99,7 @@ void reportFigure(const std::string& scriptPath, const std::string& script, cons
                  result == FigureResult::made ? "" : "discon-sim: ", note.c_str());
 }
 
-int runSweep(const Options& options, const LoadedLibrary& library, const RunSettings& settings,
-             const std::string& root)
+int runSweep(const Options& options, const LoadedLibrary& library, const RunSettings& settings, const std::string& root)
 {
     const SweepRange range = *options.sweep;
     std::vector<SweepPoint> points;
@@ -132,8 +131,8 @@ int runSweep(const Options& options, const LoadedLibrary& library, const RunSett
         return usageError(error);
     }
     std::fputs(sweepTable(points).c_str(), stdout);
-    std::printf("means over the last %.0f s of each run; %zu wind speeds, %.0f s simulated in %.3f s\n",
-                kSteadyWindow, points.size(), simulated, elapsed);
+    std::printf("means over the last %.0f s of each run; %zu wind speeds, %.0f s simulated in %.3f s\n", kSteadyWindow,
+                points.size(), simulated, elapsed);
     std::printf("sweep CSV: %s\n", csvPath.c_str());
     if (savedOutput >= 0) {
         std::printf("the controller's own output: %s\n", logPath.c_str());
@@ -147,8 +146,7 @@ int runSweep(const Options& options, const LoadedLibrary& library, const RunSett
     return 0;
 }
 
-int runOnce(const Options& options, const LoadedLibrary& library, const RunSettings& settings,
-            const std::string& root)
+int runOnce(const Options& options, const LoadedLibrary& library, const RunSettings& settings, const std::string& root)
 {
     WindInput wind;
     std::string description;
@@ -216,7 +214,7 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
         return kExitControllerFailure;
     }
     std::printf("%s: %.1f s simulated in %.3f s (%lld controller calls)\n", description.c_str(),
-                currentTime(simulation), elapsed, static_cast<long long>(simulation.calls + 2));
+                currentTime(simulation), elapsed, static_cast<long long>(simulation.calls) + 2);
     std::fputs(phaseSummary(phases, options.outputStep).c_str(), stdout);
     std::printf("CSV: %s\n", csvPath.c_str());
     std::fflush(stdout);

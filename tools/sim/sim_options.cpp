@@ -8,10 +8,10 @@
 #include "wind_input.h"
 
 #ifndef DISCON_SIM_DEFAULT_LIBRARY
-#  define DISCON_SIM_DEFAULT_LIBRARY "libdiscon.so"
+#define DISCON_SIM_DEFAULT_LIBRARY "libdiscon.so"
 #endif
 #ifndef DISCON_SIM_DEFAULT_PARAMETERS
-#  define DISCON_SIM_DEFAULT_PARAMETERS "examples/vorn5mw.in"
+#define DISCON_SIM_DEFAULT_PARAMETERS "examples/vorn5mw.in"
 #endif
 
 namespace discon::sim {
@@ -222,8 +222,12 @@ std::string helpText(const Options& defaults)
            "figure (with gnuplot) and a summary.\n"
            "\n"
            "Options (default in brackets):\n"
-           "  --library PATH         controller library to load [" + defaults.library + "]\n"
-           "  --params PATH          parameter file handed to the controller [" + defaults.parameterFile + "]\n"
+           "  --library PATH         controller library to load [" +
+           defaults.library +
+           "]\n"
+           "  --params PATH          parameter file handed to the controller [" +
+           defaults.parameterFile +
+           "]\n"
            "  --wind SPEED|FILE      steady wind speed in m/s, or a wind file: lines of time [s] and wind speed\n"
            "                         [m/s], linearly interpolated [8]\n"
            "  --duration SECONDS     simulated time [600 for a steady wind; a wind file's last time]\n"
@@ -231,7 +235,9 @@ std::string helpText(const Options& defaults)
            "  --seed N               seed of the turbulence: the same seed gives the same wind [1]\n"
            "  --sweep FROM:TO:STEP   run each steady wind speed FROM, FROM+STEP, ... TO (m/s) to steady state and\n"
            "                         report the means as a table, a CSV and a power-curve figure [off]\n"
-           "  --out DIR              folder for the outputs, made when missing [" + defaults.outDir + "]\n"
+           "  --out DIR              folder for the outputs, made when missing [" +
+           defaults.outDir +
+           "]\n"
            "  --name NAME            root name of the output files NAME.csv, NAME.png, NAME.gp\n"
            "                         [run; sweep with --sweep]\n"
            "  --output-step SECONDS  interval of the CSV rows, a whole multiple of 0.0125 s [0.05]\n"

@@ -10,8 +10,8 @@
 #include <system_error>
 
 #if defined(_WIN32)
-#  define popen _popen
-#  define pclose _pclose
+#define popen _popen
+#define pclose _pclose
 #endif
 
 namespace discon::sim {
@@ -66,12 +66,11 @@ std::string absolute(const std::string& path)
     return status ? path : full.generic_string();
 }
 
-constexpr std::string_view kTerminal =
-    "if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {\n"
-    "  set terminal pngcairo size %W%,%H% font 'Sans,10' noenhanced\n"
-    "} else {\n"
-    "  set terminal png size %W%,%H% noenhanced\n"
-    "}\n";
+constexpr std::string_view kTerminal = "if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {\n"
+                                       "  set terminal pngcairo size %W%,%H% font 'Sans,10' noenhanced\n"
+                                       "} else {\n"
+                                       "  set terminal png size %W%,%H% noenhanced\n"
+                                       "}\n";
 
 std::string terminal(int width, int height)
 {
@@ -253,33 +252,34 @@ std::string runPlotScript(const std::string& csvPath, const std::string& pngPath
     std::string script = terminal(1000, 1250);
     script += "set output " + quoted(absolute(pngPath)) + "\n";
     script += "data = " + quoted(absolute(csvPath)) + "\n";
-    script +=
-        "set datafile separator ','\n"
-        "set grid\n"
-        "set key top left horizontal\n"
-        "set autoscale xfix\n"
-        "set offsets 0, 0, graph 0.25, 0\n"
-        "set lmargin 12\n"
-        "set rmargin 3\n"
-        "set multiplot layout 5,1 title " + quoted(title) + " margins 0.09,0.97,0.05,0.95 spacing 0,0.012\n"
-        "set format x ''\n"
-        "set ylabel 'wind [m/s]'\n"
-        "plot data every ::1 using 1:2 with lines lw 1 lc rgb '#1f77b4' title 'hub-height wind'\n"
-        "set ylabel 'rotor speed [rpm]'\n"
-        "plot data every ::1 using 1:3 with lines lw 1.5 lc rgb '#2ca02c' title 'rotor speed', "
-        "12.1 with lines dt 2 lc rgb 'gray40' title 'rated 12.1 rpm'\n"
-        "set ylabel 'pitch [deg]'\n"
-        "plot data every ::1 using 1:6 with lines lw 2.5 lc rgb '#d62728' title 'pitch', "
-        "'' every ::1 using 1:5 with lines lw 1 lc rgb '#ffbb33' title 'pitch demand'\n"
-        "set ylabel 'generator torque [kN m]'\n"
-        "plot data every ::1 using 1:($8/1000) with lines lw 2.5 lc rgb '#9467bd' title 'generator torque', "
-        "'' every ::1 using 1:($7/1000) with lines lw 1 lc rgb '#ffbb33' title 'torque demand'\n"
-        "set format x '%g'\n"
-        "set xlabel 'time [s]'\n"
-        "set ylabel 'electrical power [MW]'\n"
-        "plot data every ::1 using 1:($9/1e6) with lines lw 1.5 lc rgb '#8c564b' title 'electrical power', "
-        "5.0 with lines dt 2 lc rgb 'gray40' title 'rated 5 MW'\n"
-        "unset multiplot\n";
+    script += "set datafile separator ','\n"
+              "set grid\n"
+              "set key top left horizontal\n"
+              "set autoscale xfix\n"
+              "set offsets 0, 0, graph 0.25, 0\n"
+              "set lmargin 12\n"
+              "set rmargin 3\n"
+              "set multiplot layout 5,1 title " +
+              quoted(title) +
+              " margins 0.09,0.97,0.05,0.95 spacing 0,0.012\n"
+              "set format x ''\n"
+              "set ylabel 'wind [m/s]'\n"
+              "plot data every ::1 using 1:2 with lines lw 1 lc rgb '#1f77b4' title 'hub-height wind'\n"
+              "set ylabel 'rotor speed [rpm]'\n"
+              "plot data every ::1 using 1:3 with lines lw 1.5 lc rgb '#2ca02c' title 'rotor speed', "
+              "12.1 with lines dt 2 lc rgb 'gray40' title 'rated 12.1 rpm'\n"
+              "set ylabel 'pitch [deg]'\n"
+              "plot data every ::1 using 1:6 with lines lw 2.5 lc rgb '#d62728' title 'pitch', "
+              "'' every ::1 using 1:5 with lines lw 1 lc rgb '#ffbb33' title 'pitch demand'\n"
+              "set ylabel 'generator torque [kN m]'\n"
+              "plot data every ::1 using 1:($8/1000) with lines lw 2.5 lc rgb '#9467bd' title 'generator torque', "
+              "'' every ::1 using 1:($7/1000) with lines lw 1 lc rgb '#ffbb33' title 'torque demand'\n"
+              "set format x '%g'\n"
+              "set xlabel 'time [s]'\n"
+              "set ylabel 'electrical power [MW]'\n"
+              "plot data every ::1 using 1:($9/1e6) with lines lw 1.5 lc rgb '#8c564b' title 'electrical power', "
+              "5.0 with lines dt 2 lc rgb 'gray40' title 'rated 5 MW'\n"
+              "unset multiplot\n";
     return script;
 }
 
@@ -295,7 +295,9 @@ std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPa
         "set datafile separator ','\n"
         "set grid\n"
         "set key top left\n"
-        "set multiplot layout 4,1 title " + quoted(title) + " margins 0.1,0.97,0.05,0.95 spacing 0,0.012\n"
+        "set multiplot layout 4,1 title " +
+        quoted(title) +
+        " margins 0.1,0.97,0.05,0.95 spacing 0,0.012\n"
         "set format x ''\n"
         "set ylabel 'electrical power [MW]'\n"
         "set yrange [0:*]\n"
@@ -359,7 +361,8 @@ FigureResult makeFigure(const std::string& scriptPath, const std::string& script
     }
     if (!programOnPath("gnuplot")) {
         note = "gnuplot is not installed: figure skipped (install it with `apt-get install gnuplot-nox`, then run "
-               "`gnuplot " + scriptPath + "`)";
+               "`gnuplot " +
+               scriptPath + "`)";
         return FigureResult::skipped;
     }
     std::FILE* pipe = popen("gnuplot", "w");

@@ -199,9 +199,9 @@ bool runSteadyPoint(const LoadedLibrary& library, const RunSettings& settings, d
             sums.tipSpeedRatio += sample.tipSpeedRatio;
         }
         const auto n = static_cast<double>(kWindowCalls);
-        point = SweepPoint{windSpeed,           sums.power / n, sums.rotorSpeed / n, sums.generatorSpeed / n,
-                           sums.pitch / n,      sums.torque / n, sums.tipSpeedRatio / n,
-                           currentTime(simulation), false};
+        point = SweepPoint{windSpeed,      sums.power / n,  sums.rotorSpeed / n,    sums.generatorSpeed / n,
+                           sums.pitch / n, sums.torque / n, sums.tipSpeedRatio / n, currentTime(simulation),
+                           false};
         const auto close = [](double a, double b, double tolerance) {
             return std::abs(a - b) <= tolerance * std::max(std::abs(b), 1.0);
         };

@@ -85,7 +85,7 @@ struct SweepPoint {
     double pitch;           // rad
     double torque;          // N m
     double tipSpeedRatio;
-    double simulatedTime;   // s, the whole run the point took
+    double simulatedTime;  // s, the whole run the point took
     bool settled;
 };
 

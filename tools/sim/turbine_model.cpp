@@ -131,8 +131,7 @@ TurbineState steadyOperatingPoint(const TurbineProperties& turbine, double windS
     state.pitch = pitchForPower(turbine, windSpeed, state.rotorSpeed, turbine.ratedMechanicalPower);
     const double power = std::min(aerodynamicPower(turbine, windSpeed, state.rotorSpeed, state.pitch),
                                   turbine.ratedMechanicalPower);
-    state.generatorTorque =
-        std::clamp(power / generatorSpeed(turbine, state), 0.0, turbine.maxGeneratorTorque);
+    state.generatorTorque = std::clamp(power / generatorSpeed(turbine, state), 0.0, turbine.maxGeneratorTorque);
     return state;
 }
 

@@ -6,18 +6,18 @@ namespace discon::sim {
 
 // The VORN 5MW reference turbine as the simulator sees it: one rotational degree of freedom on the low-speed shaft.
 struct TurbineProperties {
-    double rotorRadius = 63.0;                 // m
-    double airDensity = 1.225;                 // kg/m^3
-    double gearboxRatio = 97.0;                // generator speed / rotor speed
-    double drivetrainInertia = 43702538.0;     // kg m^2, referred to the low-speed shaft
+    double rotorRadius = 63.0;              // m
+    double airDensity = 1.225;              // kg/m^3
+    double gearboxRatio = 97.0;             // generator speed / rotor speed
+    double drivetrainInertia = 43702538.0;  // kg m^2, referred to the low-speed shaft
     double generatorEfficiency = 0.944;
-    double ratedElectricalPower = 5.0e6;       // W
-    double ratedMechanicalPower = 5296610.0;   // W at the low-speed shaft
-    double ratedGeneratorSpeed = 122.9096;     // rad/s
-    double maxGeneratorTorque = 47402.91;      // N m
-    double maxTorqueRate = 15000.0;            // N m/s
-    double minPitch = 0.0;                     // rad
-    double maxPitch = std::numbers::pi / 2.0;  // rad
+    double ratedElectricalPower = 5.0e6;                   // W
+    double ratedMechanicalPower = 5296610.0;               // W at the low-speed shaft
+    double ratedGeneratorSpeed = 122.9096;                 // rad/s
+    double maxGeneratorTorque = 47402.91;                  // N m
+    double maxTorqueRate = 15000.0;                        // N m/s
+    double minPitch = 0.0;                                 // rad
+    double maxPitch = std::numbers::pi / 2.0;              // rad
     double maxPitchRate = 8.0 * std::numbers::pi / 180.0;  // rad/s
     int bladeCount = 3;
 };

@@ -40,11 +40,13 @@ DISCON_API void DISCON(float* swap, int* fail, const char* infile, char* outname
 }
 
 DISCON_API int recordedCallCount() { return static_cast<int>(calls.size()); }
-DISCON_API float recordedRecord(int call, int index) { return calls.at(static_cast<std::size_t>(call)).swap.at(static_cast<std::size_t>(index)); }
+DISCON_API float recordedRecord(int call, int index)
+{
+    return calls.at(static_cast<std::size_t>(call)).swap.at(static_cast<std::size_t>(index));
+}
 DISCON_API int recordedFail(int call) { return calls.at(static_cast<std::size_t>(call)).fail; }
 DISCON_API const char* recordedInfile(int call) { return calls.at(static_cast<std::size_t>(call)).infile.c_str(); }
 DISCON_API const char* recordedOutname(int call) { return calls.at(static_cast<std::size_t>(call)).outname.c_str(); }
 DISCON_API int recordedMessageClear(int call) { return calls.at(static_cast<std::size_t>(call)).messageClear ? 1 : 0; }
 DISCON_API void clearRecording() { calls.clear(); }
-
 }
