@@ -19,7 +19,6 @@ fi
 echo "-- clang-tidy"
 cmake -S . -B "$build_dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
   -DDISCON_BUILD_FUZZ=OFF >/dev/null || exit 1
-cmake --build "$build_dir" --target discon_core >/dev/null || exit 1 # generates the version header
 mapfile -t tidy_files < <(git ls-files 'src/*.cpp' 'tools/*.cpp')
 if ! printf '%s\n' "${tidy_files[@]}" | xargs -P 8 -n 4 clang-tidy -p "$build_dir" --quiet >"$build_dir/tidy.log" 2>&1; then
   grep -E ': (warning|error):' "$build_dir/tidy.log" | sort -u
