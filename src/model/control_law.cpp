@@ -1,13 +1,15 @@
 #include "model/control_law.h"
 
+#include <cmath>
+
 #include "model/model_records.h"
 #include "parameters/controller_parameters.h"
 
 namespace discon {
 
 namespace {
-// Pitch at which the gain factor has fallen to one half.
-constexpr double kGainHalvingPitch = 0.10999651376696935;
+// Pitch at which the gain factor has fallen to one half, when the file gives no usable theta_K.
+constexpr double kDefaultGainHalvingPitch = 0.10999651376696935;
 }  // namespace
 
 // Every operation stands in the order it is written: the results are bit for bit those of that order.
@@ -50,7 +52,9 @@ void evaluateControlLaw()
         modelOutputs.torqueDemand = regionTorque;
     }
 
-    const double gain = 1.0 / (thetaM / kGainHalvingPitch + 1.0);
+    const double gainHalvingPitch =
+        std::isfinite(p.theta_K) && p.theta_K > 0.0 ? p.theta_K : kDefaultGainHalvingPitch;
+    const double gain = 1.0 / (thetaM / gainHalvingPitch + 1.0);
     const double speedError = omega - p.Omega_g_rated;
     const double proportional = (gain * speedError) * p.kp;
 

@@ -160,13 +160,13 @@ double getParameter(const ParameterStore& store, std::string_view key)
 bool hasParameter(std::string_view key) { return hasParameter(parameterStore, key); }
 double getParameter(std::string_view key) { return getParameter(parameterStore, key); }
 
-bool isReadByControlLaw(const ParameterBinding& binding) { return binding.field != &ControllerParameters::theta_K; }
+bool isRequiredByControlLaw(const ParameterBinding& binding) { return binding.field != &ControllerParameters::theta_K; }
 
 std::vector<std::string_view> missingControlLawParameters(const ParameterStore& store)
 {
     std::vector<std::string_view> missing;
     for (const ParameterBinding& binding : parameterBindings) {
-        if (isReadByControlLaw(binding) && !hasParameter(store, binding.key)) {
+        if (isRequiredByControlLaw(binding) && !hasParameter(store, binding.key)) {
             missing.emplace_back(binding.key);
         }
     }

@@ -35,8 +35,8 @@ extern const std::array<ParameterBinding, 23> parameterBindings;
 extern std::string bannerText;
 std::string makeBannerText();
 
-// All bound keys but theta_K are read by the control law.
-bool isReadByControlLaw(const ParameterBinding& binding);
+// All bound keys but theta_K are required: without a usable theta_K the law takes its default gain divisor.
+bool isRequiredByControlLaw(const ParameterBinding& binding);
 // Keys read by the control law that the store lacks or holds with an empty list, in binding order.
 std::vector<std::string_view> missingControlLawParameters(const ParameterStore& store);
 

@@ -133,6 +133,28 @@ TEST(ControlLaw, GainSchedulingAndProportionalTerm)
     EXPECT_EQ(modelOutputs.pitchDemand, 0.2 + (1.0 * 10.0) * 0.01) << "pitch 0 gives gain factor 1";
 }
 
+// theta_K is the gain divisor when it is finite and positive; otherwise the default divisor holds.
+TEST(ControlLaw, GainDivisorIsThetaKWhenUsable)
+{
+    const double defaultDivisor = 0.10999651376696935;
+    const struct {
+        double thetaK;
+        double divisor;
+    } cases[] = {{0.2, 0.2},
+                 {1e-3, 1e-3},
+                 {-1.0, defaultDivisor},
+                 {0.0, defaultDivisor},
+                 {kNaN, defaultDivisor},
+                 {std::numeric_limits<double>::infinity(), defaultDivisor}};
+    for (const auto& c : cases) {
+        ControllerParameters p = lawParameters();
+        p.theta_K = c.thetaK;
+        evaluate(p, 130.0, 0.1, 0.0, 0.2);
+        const double gain = 1.0 / (0.1 / c.divisor + 1.0);
+        EXPECT_EQ(modelOutputs.pitchDemand, 0.2 + (gain * 10.0) * 0.01) << c.thetaK;
+    }
+}
+
 TEST(ControlLaw, PitchClampAndAntiWindup)
 {
     ControllerParameters p = lawParameters();

@@ -103,7 +103,7 @@ TEST(ParameterBinding, OneFieldPerKeyInRecordOrder)
     for (std::size_t i = 0; i < fields.size(); ++i) {
         EXPECT_EQ(fields[i], static_cast<double>(i)) << discon::parameterBindings[i].key;
     }
-    EXPECT_FALSE(discon::isReadByControlLaw(discon::parameterBindings[2]));
+    EXPECT_FALSE(discon::isRequiredByControlLaw(discon::parameterBindings[2]));
     EXPECT_EQ(discon::missingControlLawParameters({}).size(), 22U);
 }
 
@@ -117,7 +117,7 @@ TEST_F(ParameterFileTest, ExampleFileBindsTheReferenceTurbine)
     discon::bindParameters(store_, p);
     EXPECT_EQ(p.kp, 0.01882681);
     EXPECT_EQ(p.Ti, 2.333333);
-    EXPECT_EQ(p.theta_K, 0.1099965);
+    EXPECT_EQ(p.theta_K, 0.10999651376696935);
     EXPECT_EQ(p.Omega_g_rated, 122.9096);
     EXPECT_EQ(p.theta_max, 1.570796);
     EXPECT_EQ(p.theta_min, 0.0);
