@@ -52,8 +52,7 @@ void evaluateControlLaw()
         modelOutputs.torqueDemand = regionTorque;
     }
 
-    const double gainHalvingPitch =
-        std::isfinite(p.theta_K) && p.theta_K > 0.0 ? p.theta_K : kDefaultGainHalvingPitch;
+    const double gainHalvingPitch = std::isfinite(p.theta_K) && p.theta_K > 0.0 ? p.theta_K : kDefaultGainHalvingPitch;
     const double gain = 1.0 / (thetaM / gainHalvingPitch + 1.0);
     const double speedError = omega - p.Omega_g_rated;
     const double proportional = (gain * speedError) * p.kp;
