@@ -58,7 +58,43 @@ struct FixtureCase {
 
 const FixtureCase fixtureCases[] = {
     {"check_clean.in", 0, 0, ""},
-    {"check_theta_k_missing.in", 0, 0, ""},
+    {"check_theta_k_missing.in", 1, 1,
+     ": warning: Parameter.CPC.theta_K is missing: it binds -1, so the control law takes its default divisor "
+     "0.10999651376696935 rad instead\n"},
+    {"check_theta_k_zero.in", 1, 1,
+     ":4: warning: Parameter.CPC.theta_K is 0, not above 0, so the control law takes its default divisor "
+     "0.10999651376696935 rad instead\n"},
+    {"check_theta_k_infinite.in", 1, 1,
+     ":4: warning: Parameter.CPC.theta_K is inf, not finite, so the control law takes its default divisor "
+     "0.10999651376696935 rad instead\n"},
+    {"check_key_twice.in", 1, 1,
+     ":25: warning: Parameter.CPC.kp is given on lines 2 and 25: the last one, line 25, binds (0.02); the earlier "
+     "ones bind nothing\n"},
+    {"check_kp_negative.in", 1, 1,
+     ":2: warning: Parameter.CPC.kp is -0.01882681: with a negative gain the pitch falls when the speed rises"},
+    {"check_torque_max_below_rated.in", 1, 1,
+     ":12: warning: Parameter.VSC.M_g_max (43100) is below the rated torque 43528.83 N m "
+     "(Parameter.VSC.P_a_rated / Parameter.VSC.Omega_g_2_5To3, Mode 1)"},
+    {"check_torque_max_below_rated_mode0.in", 1, 1,
+     ":12: warning: Parameter.VSC.M_g_max (43000) is below the rated torque Parameter.VSC.M_g_rated (43093.55) "
+     "(Mode not 1)"},
+    {"check_fine_below_min.in", 1, 1,
+     ":9: warning: Parameter.VSC.theta_fine (-0.01745329) is below the lower pitch limit Parameter.CPC.theta_min (0)"},
+    {"check_fine_above_max.in", 1, 1,
+     ":9: warning: Parameter.VSC.theta_fine (1.6) is above the upper pitch limit Parameter.CPC.theta_max (1.570796)"},
+    {"check_suggest_unset.in", 1, 2,
+     ":2: warning: unknown key \"Parameter.VSC.kp\" binds nothing; did you mean \"Parameter.CPC.kp\" (two edits)?\n"},
+    {"check_letter_case_set.in", 1, 1,
+     ":3: warning: unknown key \"Parameter.CPC.KP\" binds nothing; did you mean \"Parameter.CPC.kp\" (letter case; "
+     "the file sets it on line 2 as well)?\n"},
+    {"check_hash_key.in", 1, 1, ":9: warning: unknown key \"#k\" binds nothing; comments start with *\n"},
+    {"check_hash_comment.in", 2, 17,
+     ":9: error: reading stopped at this line, which does not split into two parts at \"=\": \"# Torque controller\": "
+     "comments start with *; the 16 parameter line(s) after it are never read\n"},
+    {"check_key_equals.in", 2, 21,
+     ":5: error: reading stopped at this line, which does not split into two parts at \"=\": "
+     "\"Parameter.CPC.Omega_g_rated =\": \"key =\" alone stops the reading, while \"key = \" with a trailing blank "
+     "binds -1; the 19 parameter line(s) after it are never read\n"},
     {"check_missing_key.in", 1, 1, ": warning: Parameter.CPC.Ti is missing: it binds -1\n"},
     {"check_empty_list.in", 1, 1, ":2: warning: Parameter.CPC.kp has no value after \"=\": it binds -1"},
     {"check_not_a_number.in", 1, 1, ":8: warning: Parameter.VSC.k is not a number: \"abc\" binds 0\n"},
@@ -68,13 +104,13 @@ const FixtureCase fixtureCases[] = {
      ":22: warning: Parameter.VSC.b_2_5 is written as -1, which cannot be told from a missing key"},
     {"check_stop.in", 2, 9,
      ":17: error: reading stopped at this line, which does not split into two parts at \"=\": "
-     "\"Parameter.VSC.Omega_g_2To2_5 119.0138\"; the 7 parameter line(s) after it are never read"},
+     "\"Parameter.VSC.Omega_g_2To2_5 119.0138\": it has no \"=\"; the 7 parameter line(s) after it are never read"},
     {"check_stop.in", 2, 9, ":18: warning: Parameter.VSC.Omega_g_2_5To3 stands after the line where reading stopped"},
     {"check_stop_crlf.in", 2, 9,
      ":19: warning: Parameter.VSC.Omega_g_2_5To3 stands after the line where reading stopped"},
     {"check_stop_crlf.in", 2, 9,
      ":17: error: reading stopped at this line, which does not split into two parts at \"=\": "
-     "\"Parameter.VSC.Omega_g_2To2_5 119.0138\"; the 7 parameter line(s) after it are never read"},
+     "\"Parameter.VSC.Omega_g_2To2_5 119.0138\": it has no \"=\"; the 7 parameter line(s) after it are never read"},
     {"check_letter_case.in", 1, 2,
      ":2: warning: unknown key \"Parameter.CPC.KP\" binds nothing; did you mean "
      "\"Parameter.CPC.kp\" (letter case)?"},
@@ -199,11 +235,6 @@ TEST(ParameterCheck, FullReportShowsTheReadersMessagesAndTheTable)
     const CommandRun clean = runCommand({dataFile("check_clean.in")});
     EXPECT_NE(clean.out.find("Reading ran to the end of the file (24 lines).\n"), std::string::npos);
     EXPECT_NE(clean.out.find("\nNo problems found.\n"), std::string::npos);
-
-    const CommandRun note = runCommand({dataFile("check_theta_k_missing.in")});
-    EXPECT_NE(note.out.find(": note: Parameter.CPC.theta_K is missing: it binds -1 (the control law does not read it)"),
-              std::string::npos)
-        << note.out;
 }
 
 TEST(ParameterCheck, FileThatCannotBeReadThroughGivesStatusTwo)

@@ -38,7 +38,7 @@ struct UnknownKey {
     bool neverRead = false;
 };
 
-enum class Severity { note, warning, error };
+enum class Severity { warning, error };
 
 struct Problem {
     Severity severity = Severity::warning;
@@ -65,7 +65,7 @@ CheckResult checkParameterFile(const std::string& path);
 // 2 when the file could not be opened or reading stopped at a bad line, else 1 with warnings, else 0.
 int exitStatus(const CheckResult& result);
 
-// The readable report; quiet prints only the problems (warnings and errors), one a line.
+// The readable report; quiet prints only the problems, one a line.
 void printCheckResult(std::ostream& out, const CheckResult& result, bool quiet);
 
 }  // namespace discon
