@@ -1,5 +1,7 @@
 #include "interface/controller_entry.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -37,29 +40,39 @@ std::string oneLine(std::string text)
     return text;
 }
 
-// Why the set-up leaves the controller running on values that no file gave it; empty when it went well.
+// Why the set-up leaves the controller running on values that no file gave it, or on values it cannot work with;
+// empty when it went well. A file that cannot be opened is the whole reason: nothing was read from it. Otherwise
+// every reason that holds is given, in this order, separated by "; ".
 std::string setUpProblem(const char* infile, const ReadReport& report)
 {
     const std::string path = infile != nullptr ? infile : "";
     if (!report.opened) {
         return oneLine("Preferences file not found: " + path);
     }
+    std::string text;
+    const auto startReason = [&text]() -> std::string& { return text.append(text.empty() ? "" : "; "); };
     if (report.stopped) {
         std::string line = report.stopLine;
         if (line.size() > kShownLineLength) {
             line.resize(kShownLineLength);
             line.append("...");
         }
-        return oneLine("Badly formatted parameter line found: " + line + " (line " +
-                       std::to_string(report.stopLineNumber) + " of " + path + ")");
+        startReason().append("Badly formatted parameter line found: ").append(line);
+        text.append(" (line ").append(std::to_string(report.stopLineNumber)).append(" of ").append(path).append(")");
     }
     const std::vector<std::string_view> missing = missingControlLawParameters(parameterStore);
-    if (missing.empty()) {
-        return {};
+    if (!missing.empty()) {
+        startReason().append("Parameters missing or empty in ").append(path).append(":");
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            text.append(i == 0 ? " " : ", ").append(missing[i]);
+        }
     }
-    std::string text = "Parameters missing or empty in " + path + ":";
-    for (std::size_t i = 0; i < missing.size(); ++i) {
-        text.append(i == 0 ? " " : ", ").append(missing[i]);
+    const std::vector<RangeProblem> outOfRange = outOfRangeParameters(parameterStore, controllerParameters);
+    if (!outOfRange.empty()) {
+        startReason().append("Parameters out of range in ").append(path).append(":");
+        for (std::size_t i = 0; i < outOfRange.size(); ++i) {
+            text.append(i == 0 ? " " : ", ").append(describeRangeProblem(outOfRange[i]));
+        }
     }
     return oneLine(std::move(text));
 }
@@ -74,8 +87,9 @@ std::string setUpController(const char* infile)
     return setUpProblem(infile, report);
 }
 
-// The message goes out only when record 48 gives a usable size: a positive whole number.
-void reportSetUpFailure(const float* swap, int* fail, char* message, const std::string& problem)
+// Sets the failure flag and writes the text as far as record 48 allows; the text goes out only when record 48
+// gives a usable size: a positive whole number.
+void reportToHost(const float* swap, int* fail, char* message, std::string_view text)
 {
     if (fail != nullptr) {
         *fail = -1;
@@ -84,11 +98,67 @@ void reportSetUpFailure(const float* swap, int* fail, char* message, const std::
     if (message == nullptr || !std::isfinite(size) || size < 1.0 || size != std::floor(size)) {
         return;
     }
-    const std::size_t capacity = size > static_cast<double>(problem.size()) ? problem.size() + 1
-                                                                            : static_cast<std::size_t>(size);
+    const std::size_t capacity = size > static_cast<double>(text.size()) ? text.size() + 1
+                                                                         : static_cast<std::size_t>(size);
     const std::size_t length = capacity - 1;
-    std::memcpy(message, problem.data(), length);
+    std::memcpy(message, text.data(), length);
     message[length] = '\0';
+}
+
+// A one-line text built in place: the demand report is written without touching the heap.
+class FixedText {
+public:
+    FixedText& operator<<(std::string_view part)
+    {
+        const std::size_t room = buffer_.size() - length_;
+        const std::size_t count = part.size() < room ? part.size() : room;
+        std::memcpy(buffer_.data() + length_, part.data(), count);
+        length_ += count;
+        return *this;
+    }
+    // A 32-bit record in its shortest round-trip form; every NaN reads "nan".
+    FixedText& operator<<(float value)
+    {
+        if (std::isnan(value)) {
+            return *this << std::string_view("nan");
+        }
+        std::array<char, 32> digits{};
+        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+        return *this << std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
+    }
+    // A model time: a whole number of 0.0125 s steps has at most four decimals; trailing zeros are dropped.
+    FixedText& appendTime(double seconds)
+    {
+        std::array<char, 48> digits{};
+        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), seconds,
+                                          std::chars_format::fixed, 4);
+        std::string_view text(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
+        if (result.ec == std::errc() && text.find('.') != std::string_view::npos) {
+            text.remove_suffix(text.size() - 1 - text.find_last_not_of('0'));
+            if (text.back() == '.') {
+                text.remove_suffix(1);
+            }
+        }
+        return *this << text;
+    }
+    std::string_view view() const { return {buffer_.data(), length_}; }
+
+private:
+    std::array<char, 256> buffer_{};
+    std::size_t length_ = 0;
+};
+
+// The time is that of the step's start, the model's time when the call came in: n times 0.0125 s on the call
+// after n steps since the set-up, the host's own time when it calls every 0.0125 s from 0.
+void reportNonFiniteDemand(const float* swap, int* fail, char* message, float pitch, float torque)
+{
+    FixedText text;
+    text << "Non-finite demand at t = ";
+    text.appendTime(modelRecord.time - modelRecord.stepSize);
+    text << " s: pitch " << pitch << " rad, torque " << torque << " N m (measured generator speed "
+         << static_cast<float>(getGeneratorSpeed(swap)) << " rad/s, blade-1 pitch "
+         << static_cast<float>(getBladePitch(swap, 0)) << " rad)";
+    reportToHost(swap, fail, message, text.view());
 }
 
 void hostCall(float* swap, int* fail, const char* infile, char* message)
@@ -106,15 +176,19 @@ void hostCall(float* swap, int* fail, const char* infile, char* message)
     modelInputs.generatorSpeed = getGeneratorSpeed(swap);
     modelInputs.bladePitch = getBladePitch(swap, 0);
     modelStep();
-    setTorqueDemand(swap, static_cast<float>(modelOutputs.torqueDemand));
-    setPitchDemand(swap, static_cast<float>(modelOutputs.pitchDemand));
+    const float torque = static_cast<float>(modelOutputs.torqueDemand);
+    const float pitch = static_cast<float>(modelOutputs.pitchDemand);
+    setTorqueDemand(swap, torque);
+    setPitchDemand(swap, pitch);
 
     if (status == -1) {
         modelTerminate();
     }
 
     if (setUp && !problem.empty()) {
-        reportSetUpFailure(swap, fail, message, problem);
+        reportToHost(swap, fail, message, problem);
+    } else if (!std::isfinite(pitch) || !std::isfinite(torque)) [[unlikely]] {
+        reportNonFiniteDemand(swap, fail, message, pitch, torque);
     }
 }
 

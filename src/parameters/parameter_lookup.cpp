@@ -1,6 +1,7 @@
 #include "parameters/parameter_lookup.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
@@ -171,6 +172,43 @@ std::vector<std::string_view> missingControlLawParameters(const ParameterStore& 
         }
     }
     return missing;
+}
+
+std::vector<RangeProblem> outOfRangeParameters(const ParameterStore& store, const ControllerParameters& parameters)
+{
+    std::vector<RangeProblem> problems;
+    for (const ParameterBinding& binding : parameterBindings) {
+        if (!isRequiredByControlLaw(binding) || !hasParameter(store, binding.key)) {
+            continue;
+        }
+        const double value = parameters.*binding.field;
+        if (!std::isfinite(value)) {
+            problems.push_back({binding.key, value, "not finite"});
+        } else if (binding.field == &ControllerParameters::Ti && !(value > 0.0)) {
+            problems.push_back({binding.key, value, "must be positive"});
+        } else if (binding.field == &ControllerParameters::T63 && !(value > 0.0) && parameters.Enable > 0.5) {
+            problems.push_back({binding.key, value, "must be positive while the filter is enabled"});
+        }
+    }
+    return problems;
+}
+
+std::string shortestNumberText(double value)
+{
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    std::array<char, 32> text{};
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value);
+    static_cast<void>(error);
+    return {text.data(), end};
+}
+
+std::string describeRangeProblem(const RangeProblem& problem)
+{
+    std::string text(problem.key);
+    text.append(" = ").append(shortestNumberText(problem.value)).append(" (").append(problem.why).append(")");
+    return text;
 }
 
 std::string makeBannerText()

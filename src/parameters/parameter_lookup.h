@@ -40,6 +40,21 @@ bool isRequiredByControlLaw(const ParameterBinding& binding);
 // Keys read by the control law that the store lacks or holds with an empty list, in binding order.
 std::vector<std::string_view> missingControlLawParameters(const ParameterStore& store);
 
+// A bound value that the control law cannot work with. key and why refer to static texts.
+struct RangeProblem {
+    std::string_view key;
+    double value;
+    std::string_view why;
+};
+// The values the controller refuses, in binding order: any value the law reads that is NaN or infinite, a Ti that
+// is not positive, and a T63 that is not positive while the filter is enabled. A key the store lacks is left to
+// missingControlLawParameters (its -1 is no value of the file), and theta_K is never refused (it has a default).
+std::vector<RangeProblem> outOfRangeParameters(const ParameterStore& store, const ControllerParameters& parameters);
+// "<key> = <value> (<why>)", the value in its shortest round-trip form ("inf", "nan", "-0.5").
+std::string describeRangeProblem(const RangeProblem& problem);
+// The shortest text that reads back as the same double; "inf", "-inf" and "nan" for the non-finite values.
+std::string shortestNumberText(double value);
+
 void bindParameters(const ParameterStore& store, ControllerParameters& parameters);
 void bindParameters();  // the process-wide store and record; also sets bannerText
 

@@ -118,10 +118,14 @@ TEST_F(CallCycle, StatusDecidesSetUp)
     }
 }
 
+// A clean run through every torque region, with a second set-up and a last call, reports nothing.
 TEST_F(CallCycle, RecordsAndBuffersOtherThanTheDemandsStayUntouched)
 {
     call(0.0F, 100.0F, 0.05F);
-    call(1.0F, 101.0F, 0.05F);
+    for (int n = 1; n < 3000; ++n) {
+        const float status = n == 1500 ? 0.0F : 1.0F;
+        call(status, 60.0F + static_cast<float>(n % 900) * 0.1F, static_cast<float>((n % 230) - 30) * 0.001F);
+    }
     call(-1.0F, 102.0F, 0.05F);
     for (std::size_t i = 0; i < buffers_.swap.size(); ++i) {
         if (i == 0 || i == 3 || i == 19 || i == 48 || i == 44 || i == 46) {

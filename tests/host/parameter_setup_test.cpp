@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/loaded_controller.h"
 
@@ -57,6 +63,72 @@ protected:
         return host_.fail == 7;
     }
     std::string message() const { return std::string(host_.message.data()); }
+    bool printedBanner(const std::string& output) const
+    {
+        return output.find("* Baseline controller for the VORN 5MW reference wind turbine *") != std::string::npos;
+    }
+
+    // The reference turbine's 23 keys, one a line in binding order (line n holds key n), with lines replaced by
+    // key (an empty text drops the line) and lines added at the end under the key "".
+    std::string referenceFile(const std::vector<std::pair<std::string, std::string>>& edits)
+    {
+        static const std::pair<const char*, const char*> kReference[] = {
+            {"Parameter.CPC.kp", "0.01882681"},
+            {"Parameter.CPC.Ti", "2.333333"},
+            {"Parameter.CPC.theta_K", "0.10999651376696935"},
+            {"Parameter.CPC.Omega_g_rated", "122.9096"},
+            {"Parameter.CPC.theta_max", "1.570796"},
+            {"Parameter.CPC.theta_min", "0"},
+            {"Parameter.VSC.k", "2.332287"},
+            {"Parameter.VSC.theta_fine", "0.01745329"},
+            {"Parameter.VSC.Mode", "1"},
+            {"Parameter.VSC.M_g_rated", "43093.55"},
+            {"Parameter.VSC.M_g_max", "47402.91"},
+            {"Parameter.VSC.M_g_min", "0"},
+            {"Parameter.VSC.P_a_rated", "5296610"},
+            {"Parameter.VSC.Omega_g_1To1_5", "70.16224"},
+            {"Parameter.VSC.Omega_g_1_5To2", "91.21091"},
+            {"Parameter.VSC.Omega_g_2_5To3", "121.6805"},
+            {"Parameter.VSC.a_1_5", "921.8302"},
+            {"Parameter.VSC.b_1_5", "-64677.67"},
+            {"Parameter.VSC.a_2_5", "3935.036"},
+            {"Parameter.VSC.b_2_5", "-435288.3"},
+            {"Parameter.VSC.Omega_g_2To2_5", "119.0138"},
+            {"Parameter.Filter.FilterGenSpeed.Omega_g.Enable", "1"},
+            {"Parameter.Filter.FilterGenSpeed.T63", "0.6366198"},
+        };
+        std::string text;
+        for (const auto& [key, value] : kReference) {
+            std::string line = std::string(key) + " = " + value;
+            for (const auto& [editKey, editLine] : edits) {
+                if (editKey == key) {
+                    line = editLine;
+                }
+            }
+            if (!line.empty()) {
+                text.append(line).append("\n");
+            }
+        }
+        for (const auto& [editKey, editLine] : edits) {
+            if (editKey.empty()) {
+                text.append(editLine).append("\n");
+            }
+        }
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("discon-report-" + std::to_string(::getpid()) + "-" + std::to_string(files_.size()) + ".in");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        files_.push_back(path);
+        return path.string();
+    }
+    ~HostParameters() override
+    {
+        for (const auto& file : files_) {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    }
+
+    std::vector<std::filesystem::path> files_;
     float torque() const { return host_.swap[kTorqueDemand]; }
     float pitch() const { return host_.swap[kPitchDemand]; }
 
@@ -162,7 +234,13 @@ TEST_F(HostParameters, FailedSetUpIsReportedOnce)
         {"", true, "Preferences file not found: "},
         {dataFile("params_bad_line.in"), false,
          "Badly formatted parameter line found: " + badLine.substr(0, 60) + "... (line 4 of " +
-             dataFile("params_bad_line.in") + ")"},
+             dataFile("params_bad_line.in") + "); Parameters missing or empty in " + dataFile("params_bad_line.in") +
+             ": Parameter.CPC.Omega_g_rated, Parameter.CPC.theta_max, Parameter.CPC.theta_min, Parameter.VSC.k, "
+             "Parameter.VSC.theta_fine, Parameter.VSC.Mode, Parameter.VSC.M_g_rated, Parameter.VSC.M_g_max, "
+             "Parameter.VSC.M_g_min, Parameter.VSC.P_a_rated, Parameter.VSC.Omega_g_1To1_5, "
+             "Parameter.VSC.Omega_g_1_5To2, Parameter.VSC.Omega_g_2_5To3, Parameter.VSC.a_1_5, Parameter.VSC.b_1_5, "
+             "Parameter.VSC.a_2_5, Parameter.VSC.b_2_5, Parameter.VSC.Omega_g_2To2_5, "
+             "Parameter.Filter.FilterGenSpeed.Omega_g.Enable, Parameter.Filter.FilterGenSpeed.T63"},
         {dataFile("params_missing_keys.in"), false,
          "Parameters missing or empty in " + dataFile("params_missing_keys.in") +
              ": Parameter.VSC.k, Parameter.Filter.FilterGenSpeed.T63"},
@@ -183,46 +261,213 @@ TEST_F(HostParameters, FailedSetUpIsReportedOnce)
         host.message.fill(HostBuffers::kTextSentinel);
         host.swap[kStatus] = 1.0F;
         controller.call(host.swap.data(), &host.fail, infile, host.outname.data(), host.message.data());
-        EXPECT_EQ(host.fail, 7) << "ordinary calls never report";
+        EXPECT_EQ(host.fail, 7) << "an ordinary call with finite demands reports nothing";
         EXPECT_EQ(host.message[0], HostBuffers::kTextSentinel);
         EXPECT_EQ(host.outname[0], HostBuffers::kTextSentinel);
     }
 }
 
+// Each reason in the order of the reading, separated by "; "; a key that is missing is not also out of range.
+TEST_F(HostParameters, OutOfRangeValuesFailTheSetUp)
+{
+    const std::string ti = "Parameter.CPC.Ti";
+    const std::string t63 = "Parameter.Filter.FilterGenSpeed.T63";
+    const std::string t63Why = " (must be positive while the filter is enabled)";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> edits;
+        std::string message;  // after the path's "in <path>" parts are filled in; empty: a clean set-up
+    };
+    const Case cases[] = {
+        {"Ti zero", {{ti, ti + " = 0"}}, "Parameters out of range in @: Parameter.CPC.Ti = 0 (must be positive)"},
+        {"kp beyond a double",
+         {{"Parameter.CPC.kp", "Parameter.CPC.kp = 1e400"}},
+         "Parameters out of range in @: Parameter.CPC.kp = inf (not finite)"},
+        {"T63 zero, filter on", {{t63, t63 + " = 0"}}, "Parameters out of range in @: " + t63 + " = 0" + t63Why},
+        {"T63 zero, filter off",
+         {{t63, t63 + " = 0"},
+          {"Parameter.Filter.FilterGenSpeed.Omega_g.Enable", "Parameter.Filter.FilterGenSpeed.Omega_g.Enable = 0.5"}},
+         ""},
+        {"theta_K beyond a double", {{"Parameter.CPC.theta_K", "Parameter.CPC.theta_K = 1e400"}}, ""},
+        {"theta_K written nan", {{"Parameter.CPC.theta_K", "Parameter.CPC.theta_K = nan"}}, ""},
+        {"negative gains and crossed limits",
+         {{"Parameter.CPC.kp", "Parameter.CPC.kp = -0.01"},
+          {"Parameter.VSC.k", "Parameter.VSC.k = -2"},
+          {"Parameter.CPC.theta_min", "Parameter.CPC.theta_min = 2"},
+          {"Parameter.CPC.theta_max", "Parameter.CPC.theta_max = 1"},
+          {"Parameter.VSC.M_g_min", "Parameter.VSC.M_g_min = 5e4"},
+          {"Parameter.VSC.Omega_g_1To1_5", "Parameter.VSC.Omega_g_1To1_5 = 200"}},
+         ""},
+        {"missing, not also out of range",
+         {{ti, ""}, {t63, t63 + " =   "}},
+         "Parameters missing or empty in @: Parameter.CPC.Ti, " + t63},
+        {"missing, then out of range",
+         {{ti, ""}, {t63, t63 + " = -0.5"}},
+         "Parameters missing or empty in @: Parameter.CPC.Ti; Parameters out of range in @: " + t63 + " = -0.5" +
+             t63Why},
+        {"stopped, then out of range",
+         {{"Parameter.CPC.kp", "Parameter.CPC.kp = -1d999"}, {"", "Parameter.Extra 1"}},
+         "Badly formatted parameter line found: Parameter.Extra 1 (line 24 of @); "
+         "Parameters out of range in @: Parameter.CPC.kp = -inf (not finite)"},
+        {"stopped, missing, out of range",
+         {{ti, ti + " = 0"}, {"Parameter.VSC.Omega_g_1To1_5", "Parameter.VSC.Omega_g_1To1_5 70.16224"}},
+         "Badly formatted parameter line found: Parameter.VSC.Omega_g_1To1_5 70.16224 (line 14 of @); "
+         "Parameters missing or empty in @: Parameter.VSC.Omega_g_1To1_5, Parameter.VSC.Omega_g_1_5To2, "
+         "Parameter.VSC.Omega_g_2_5To3, Parameter.VSC.a_1_5, Parameter.VSC.b_1_5, Parameter.VSC.a_2_5, "
+         "Parameter.VSC.b_2_5, Parameter.VSC.Omega_g_2To2_5, Parameter.Filter.FilterGenSpeed.Omega_g.Enable, " +
+             t63 + "; Parameters out of range in @: Parameter.CPC.Ti = 0 (must be positive)"},
+        {"several out of range, in binding order",
+         {{t63, t63 + " = -0"}, {ti, ti + " = -2.5e-3"}, {"Parameter.VSC.b_2_5", "Parameter.VSC.b_2_5 = 1e309"}},
+         "Parameters out of range in @: Parameter.CPC.Ti = -0.0025 (must be positive), "
+         "Parameter.VSC.b_2_5 = inf (not finite), " +
+             t63 + " = -0" + t63Why},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedController controller;
+        HostBuffers host;
+        host.swap[kMessageSize] = static_cast<float>(host.message.size());
+        host.swap[kStatus] = 0.0F;
+        host.swap[kSpeed] = 100.0F;
+        host.swap[kPitch] = 0.0F;
+        const std::string file = referenceFile(c.edits);
+        ::testing::internal::CaptureStdout();
+        controller.call(host.swap.data(), &host.fail, file.c_str(), host.outname.data(), host.message.data());
+        std::fflush(stdout);
+        EXPECT_TRUE(printedBanner(::testing::internal::GetCapturedStdout())) << "the controller still sets up";
+        EXPECT_NE(host.swap[kTorqueDemand], HostBuffers::kSentinel) << "and steps";
+        EXPECT_NE(host.swap[kPitchDemand], HostBuffers::kSentinel);
+        if (c.message.empty()) {
+            EXPECT_EQ(host.fail, 7);
+            EXPECT_EQ(host.message[0], HostBuffers::kTextSentinel);
+            continue;
+        }
+        std::string expected = c.message;
+        for (std::size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@', at)) {
+            expected.replace(at, 1, file);
+        }
+        EXPECT_EQ(host.fail, -1);
+        EXPECT_EQ(std::string(host.message.data()), expected);
+    }
+}
+
+// A bound value the law cannot use fails the set-up, yet the controller runs on it: Ti = 0 leaves the first
+// torque demand that of the reference file.
+TEST_F(HostParameters, RefusedValuesStillRun)
+{
+    call(0.0F, 100.0, 0.0, referenceFile({{"Parameter.CPC.Ti", "Parameter.CPC.Ti = 0"}}).c_str());
+    EXPECT_EQ(host_.fail, -1);
+    EXPECT_EQ(torque(), static_cast<float>((100.0 * 100.0) * 2.332287));
+}
+
+// Non-finite demands: a NaN measured speed reaches the pitch demand through the speed error, and stays in the
+// pitch integrator until the next set-up. The time is that of the call's step start, n times 0.0125 s on call n.
+TEST_F(HostParameters, NonFiniteDemandIsReportedOnEveryCallThatHasOne)
+{
+    const std::string file = referenceFile({});
+    call(0.0F, 125.0, 0.1, file.c_str());
+    for (int n = 1; n < 987; ++n) {
+        call(1.0F, 125.0, 0.1, file.c_str());
+    }
+    EXPECT_TRUE(reportUntouched());
+
+    call(1.0F, std::numeric_limits<double>::quiet_NaN(), 0.1, file.c_str());
+    EXPECT_EQ(host_.fail, -1);
+    EXPECT_EQ(message(), "Non-finite demand at t = 12.3375 s: pitch nan rad, torque 0 N m (measured generator speed "
+                         "nan rad/s, blade-1 pitch 0.1 rad)");
+    EXPECT_TRUE(std::isnan(pitch())) << "the demands are written as computed";
+    EXPECT_EQ(torque(), 0.0F) << "a NaN control speed falls through to region 1";
+
+    resetReport();
+    call(1.0F, 125.0, 0.1, file.c_str());
+    EXPECT_EQ(host_.fail, -1);
+    EXPECT_EQ(message(), "Non-finite demand at t = 12.35 s: pitch nan rad, torque 0 N m (measured generator speed "
+                         "125 rad/s, blade-1 pitch 0.1 rad)");
+
+    resetReport();
+    call(0.0F, 125.0, 0.1, file.c_str());
+    call(1.0F, 125.0, 0.1, file.c_str());
+    EXPECT_TRUE(reportUntouched()) << "a set-up starts the states afresh";
+}
+
+// The check is made on the 32-bit records: a torque that a double holds but a float does not is reported, on the
+// set-up call too when the set-up itself went well.
+TEST_F(HostParameters, DemandBeyondAFloatIsNonFinite)
+{
+    const std::string file = referenceFile({{"Parameter.VSC.Mode", "Parameter.VSC.Mode = 0"},
+                                            {"Parameter.VSC.M_g_rated", "Parameter.VSC.M_g_rated = 1e39"},
+                                            {"Parameter.VSC.M_g_max", "Parameter.VSC.M_g_max = 1e40"}});
+    call(0.0F, 10000.0, 0.0, file.c_str());
+    EXPECT_EQ(host_.fail, -1);
+    EXPECT_EQ(message(), "Non-finite demand at t = 0 s: pitch 1.570796 rad, torque inf N m (measured generator speed "
+                         "10000 rad/s, blade-1 pitch 0 rad)");
+    EXPECT_EQ(torque(), std::numeric_limits<float>::infinity());
+}
+
+// On a set-up call the set-up's reason is the one the host reads; the next call reports the demand.
+TEST_F(HostParameters, SetUpProblemTakesPrecedence)
+{
+    const std::string file = referenceFile({{"Parameter.CPC.Ti", "Parameter.CPC.Ti = 0"}});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    call(0.0F, nan, 0.0, file.c_str());
+    EXPECT_TRUE(std::isnan(pitch()));
+    EXPECT_EQ(host_.fail, -1);
+    EXPECT_EQ(message(), "Parameters out of range in " + file + ": Parameter.CPC.Ti = 0 (must be positive)");
+
+    resetReport();
+    call(1.0F, nan, 0.0, file.c_str());
+    EXPECT_EQ(host_.fail, -1);
+    EXPECT_EQ(message().rfind("Non-finite demand at t = 0.0125 s: pitch nan rad, ", 0), 0U) << message();
+}
+
 TEST_F(HostParameters, MessageSizeComesFromRecord48)
 {
     const std::string missing = dataFile("params_absent.in");
-    const std::string full = "Preferences file not found: " + missing;
+    const std::string notFound = "Preferences file not found: " + missing;
+    const std::string demand = "Non-finite demand at t = 0.0125 s: pitch nan rad, torque 0 N m (measured generator "
+                               "speed nan rad/s, blade-1 pitch 0 rad)";
     struct Case {
         float size;
         std::size_t written;  // characters before the NUL; npos: nothing written
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const Case cases[] = {
-        {HostBuffers::kSentinel, std::string::npos},
-        {0.0F, std::string::npos},
-        {-5.0F, std::string::npos},
-        {12.5F, std::string::npos},
-        {nan, std::string::npos},
-        {inf, std::string::npos},
-        {1.0F, 0},
-        {10.0F, 9},
-        {static_cast<float>(full.size()), full.size() - 1},
-        {static_cast<float>(full.size() + 1), full.size()},
-        {1e30F, full.size()},
-    };
-    for (const Case& c : cases) {
-        resetReport();
-        host_.swap[kMessageSize] = c.size;
-        call(0.0F, 100.0, 0.0, missing.c_str());
-        EXPECT_EQ(host_.fail, -1) << c.size;
-        if (c.written == std::string::npos) {
-            EXPECT_EQ(host_.message[0], HostBuffers::kTextSentinel) << c.size;
-            continue;
+    const std::string reference = referenceFile({});
+    for (const bool onSetUp : {true, false}) {
+        const std::string& full = onSetUp ? notFound : demand;
+        const Case cases[] = {
+            {HostBuffers::kSentinel, std::string::npos},
+            {0.0F, std::string::npos},
+            {-5.0F, std::string::npos},
+            {12.5F, std::string::npos},
+            {nan, std::string::npos},
+            {inf, std::string::npos},
+            {1.0F, 0},
+            {10.0F, 9},
+            {static_cast<float>(full.size()), full.size() - 1},
+            {static_cast<float>(full.size() + 1), full.size()},
+            {1e30F, full.size()},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(full);
+            if (onSetUp) {
+                resetReport();
+                host_.swap[kMessageSize] = c.size;
+                call(0.0F, 100.0, 0.0, missing.c_str());
+            } else {
+                call(0.0F, 100.0, 0.0, reference.c_str());
+                resetReport();
+                host_.swap[kMessageSize] = c.size;
+                call(1.0F, std::numeric_limits<double>::quiet_NaN(), 0.0, reference.c_str());
+            }
+            EXPECT_EQ(host_.fail, -1) << c.size;
+            if (c.written == std::string::npos) {
+                EXPECT_EQ(host_.message[0], HostBuffers::kTextSentinel) << c.size;
+                continue;
+            }
+            EXPECT_EQ(std::string(host_.message.data()), full.substr(0, c.written)) << c.size;
+            EXPECT_EQ(host_.message[c.written + 1], HostBuffers::kTextSentinel) << c.size;
         }
-        EXPECT_EQ(std::string(host_.message.data()), full.substr(0, c.written)) << c.size;
-        EXPECT_EQ(host_.message[c.written + 1], HostBuffers::kTextSentinel) << c.size;
     }
 }
 

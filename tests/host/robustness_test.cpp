@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -71,10 +72,12 @@ std::vector<Call> ordinaryRun(int count)
 struct RunResult {
     std::vector<std::uint32_t> torque;  // bit patterns, one per call
     std::vector<std::uint32_t> pitch;
-    bool allWritten = true;     // every call wrote both demands
-    bool recordsIntact = true;  // no record but 44 and 46 changed, nor outname
-    int fail = 0;
-    std::string message;  // up to its NUL; messageTerminated tells whether there was one
+    bool allWritten = true;                   // every call wrote both demands
+    bool recordsIntact = true;                // no record but 44 and 46 changed, nor outname
+    int fail = 0;                             // as a host that never resets it sees it after the run
+    std::vector<std::size_t> reportingCalls;  // the calls that set fail to -1
+    std::string setUpMessage;                 // the message after the first call, empty when it wrote none
+    std::string message;                      // up to its NUL; messageTerminated tells whether there was one
     bool messageTerminated = false;
     bool messageTailIntact = true;   // nothing written past the size the host gave in record 48
     std::string output;              // standard output of the whole run
@@ -98,9 +101,20 @@ RunResult runCalls(const char* infile, const std::vector<Call>& calls, float mes
         if (counted) {
             discon_test::startCountingAllocations();
         }
+        const int failBefore = host.fail;
+        host.fail = HostBuffers{}.fail;
         controller.call(host.swap.data(), &host.fail, infile, host.outname.data(), host.message.data());
         if (counted) {
             result.setUpPeakBytes = discon_test::stopCountingAllocations().peakBytes;
+        }
+        if (host.fail == -1) {
+            result.reportingCalls.push_back(i);
+        } else {
+            host.fail = failBefore;
+        }
+        if (i == 0 && host.fail == -1) {
+            const auto end = std::find(host.message.begin(), host.message.end(), '\0');
+            result.setUpMessage.assign(host.message.begin(), end);
         }
         result.torque.push_back(bitsOf(host.swap[46]));
         result.pitch.push_back(bitsOf(host.swap[44]));
@@ -222,7 +236,8 @@ struct MeasurementCase {
     const char* name;
     int record;
     float value;
-    bool pitchDemandNaN;  // the documented outcome: NaN in the integrator or the filter, until the next set-up
+    bool pitchDemandNaN;  // the documented outcome: NaN in the integrator or the filter, until the next set-up,
+                          // reported on every call that hands it over
 };
 void PrintTo(const MeasurementCase& c, std::ostream* out) { *out << c.name; }
 
@@ -244,7 +259,16 @@ TEST_P(BadMeasurement, DemandsStayWrittenAndASetUpRecovers)
     const RunResult run = runCalls(kExampleFile.c_str(), calls);
     EXPECT_TRUE(run.allWritten);
     EXPECT_TRUE(run.recordsIntact);
-    EXPECT_EQ(run.fail, HostBuffers{}.fail);
+    std::vector<std::size_t> reporting;
+    if (c.pitchDemandNaN) {
+        for (std::size_t i = 50; i < setUp; ++i) {
+            reporting.push_back(i);
+        }
+        // The last bad call's report, with its step's start time.
+        EXPECT_EQ(run.message.rfind("Non-finite demand at t = 0.8625 s: pitch nan rad, torque ", 0), 0U) << run.message;
+        EXPECT_TRUE(run.messageTerminated);
+    }
+    EXPECT_EQ(run.reportingCalls, reporting);
     for (std::size_t i = 50; i < setUp; ++i) {
         // The torque law compares and clamps: whatever the speed, the demand stays within the torque limits.
         const float torque = fromBits(run.torque[i]);
@@ -284,11 +308,62 @@ INSTANTIATE_TEST_SUITE_P(Records3And19, BadMeasurement,
 struct ParameterValueCase {
     const char* name;
     const char* text;
-    bool bindsAsZero;  // a word is no number: it binds 0.0, exactly as "0" would
+    bool bindsAsZero;   // a word is no number: it binds 0.0, exactly as "0" would
+    const char* shown;  // the value as the set-up's report shows it
 };
 void PrintTo(const ParameterValueCase& c, std::ostream* out) { *out << c.name; }
 
 class BadParameterValue : public BadInputTest, public ::testing::WithParamInterface<ParameterValueCase> {};
+
+// What the set-up refuses when key (every key when empty) of the example is given the case's value: a value that
+// is not finite anywhere but in theta_K; a Ti that is not positive; a T63 that is not positive while the example's
+// filter is on (giving Enable the same value turns the filter off, unless the value is above 0.5).
+std::string refusal(std::string_view key, const ParameterValueCase& c, const std::string& path)
+{
+    const double value = std::strtod(c.shown, nullptr);
+    static const char* const kRefusable[] = {"Parameter.CPC.kp",
+                                             "Parameter.CPC.Ti",
+                                             "Parameter.CPC.Omega_g_rated",
+                                             "Parameter.CPC.theta_max",
+                                             "Parameter.CPC.theta_min",
+                                             "Parameter.VSC.k",
+                                             "Parameter.VSC.theta_fine",
+                                             "Parameter.VSC.Mode",
+                                             "Parameter.VSC.M_g_rated",
+                                             "Parameter.VSC.M_g_max",
+                                             "Parameter.VSC.M_g_min",
+                                             "Parameter.VSC.P_a_rated",
+                                             "Parameter.VSC.Omega_g_1To1_5",
+                                             "Parameter.VSC.Omega_g_1_5To2",
+                                             "Parameter.VSC.Omega_g_2_5To3",
+                                             "Parameter.VSC.a_1_5",
+                                             "Parameter.VSC.b_1_5",
+                                             "Parameter.VSC.a_2_5",
+                                             "Parameter.VSC.b_2_5",
+                                             "Parameter.VSC.Omega_g_2To2_5",
+                                             "Parameter.Filter.FilterGenSpeed.Omega_g.Enable",
+                                             "Parameter.Filter.FilterGenSpeed.T63"};
+    const bool filterOn = !key.empty() || value > 0.5;
+    std::string refused;
+    for (const std::string_view each : kRefusable) {
+        if (!key.empty() && key != each) {
+            continue;
+        }
+        std::string why;
+        if (!std::isfinite(value)) {
+            why = "not finite";
+        } else if (each == "Parameter.CPC.Ti" && value <= 0.0) {
+            why = "must be positive";
+        } else if (each == "Parameter.Filter.FilterGenSpeed.T63" && value <= 0.0 && filterOn) {
+            why = "must be positive while the filter is enabled";
+        } else {
+            continue;
+        }
+        refused.append(refused.empty() ? "" : ", ").append(each).append(" = ").append(c.shown);
+        refused.append(" (").append(why).append(")");
+    }
+    return refused.empty() ? std::string() : "Parameters out of range in " + path + ": " + refused;
+}
 
 TEST_P(BadParameterValue, EveryParameterRunsAndWordsBindZero)
 {
@@ -328,7 +403,8 @@ TEST_P(BadParameterValue, EveryParameterRunsAndWordsBindZero)
         const RunResult run = runCalls(file.c_str(), ordinaryRun(kCalls));
         EXPECT_TRUE(run.allWritten);
         EXPECT_TRUE(run.recordsIntact);
-        EXPECT_EQ(run.fail, HostBuffers{}.fail);  // present, so no set-up failure: nothing checks the values
+        EXPECT_TRUE(run.messageTailIntact);
+        EXPECT_EQ(run.setUpMessage, refusal(key, c, file.string()));
         if (c.bindsAsZero) {
             writeFile(zero, exampleWithValue(key, "0"));
             expectSameDemands(run, runCalls(zero.c_str(), ordinaryRun(kCalls)));
@@ -337,13 +413,13 @@ TEST_P(BadParameterValue, EveryParameterRunsAndWordsBindZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(AsEveryParameter, BadParameterValue,
-                         ::testing::Values(ParameterValueCase{"WordNaN", "NaN", true},
-                                           ParameterValueCase{"WordInfinity", "inf", true},
-                                           ParameterValueCase{"WordMinusInfinity", "-Infinity", true},
-                                           ParameterValueCase{"PlusInfinity", "1e999", false},
-                                           ParameterValueCase{"MinusInfinity", "-1e999", false},
-                                           ParameterValueCase{"Plus1e38", "1e38", false},
-                                           ParameterValueCase{"Minus1e38", "-1e38", false}),
+                         ::testing::Values(ParameterValueCase{"WordNaN", "NaN", true, "0"},
+                                           ParameterValueCase{"WordInfinity", "inf", true, "0"},
+                                           ParameterValueCase{"WordMinusInfinity", "-Infinity", true, "0"},
+                                           ParameterValueCase{"PlusInfinity", "1e999", false, "inf"},
+                                           ParameterValueCase{"MinusInfinity", "-1e999", false, "-inf"},
+                                           ParameterValueCase{"Plus1e38", "1e38", false, "1e+38"},
+                                           ParameterValueCase{"Minus1e38", "-1e38", false, "-1e+38"}),
                          caseName<ParameterValueCase>);
 
 // Status sequences: each call's demands are those of a reference run's call, given by index.

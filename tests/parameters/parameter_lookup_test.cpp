@@ -3,8 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "discon_version.h"
 #include "parameters/controller_parameters.h"
@@ -182,6 +185,128 @@ TEST_F(ParameterFileTest, MissingFileBindsMinusOneAndSetsTheBanner)
     discon::bindParameters();
     discon::controllerParameters = saved;
     EXPECT_EQ(discon::bannerText, discon::makeBannerText());
+}
+
+// A store that sets every bound key to a plain, usable value, with some keys rewritten or left out.
+ParameterStore usableStore(std::initializer_list<std::pair<const char*, const char*>> rewritten,
+                           std::initializer_list<const char*> absent = {})
+{
+    ParameterStore store;
+    for (const discon::ParameterBinding& binding : discon::parameterBindings) {
+        store[binding.key] = {"1"};
+    }
+    for (const auto& [key, value] : rewritten) {
+        store[key] = {value};
+    }
+    for (const char* key : absent) {
+        store.erase(store.find(key));
+    }
+    return store;
+}
+
+std::vector<std::string> rangeProblemTexts(const ParameterStore& store, const ControllerParameters& p)
+{
+    std::vector<std::string> texts;
+    for (const discon::RangeProblem& problem : discon::outOfRangeParameters(store, p)) {
+        texts.push_back(discon::describeRangeProblem(problem));
+    }
+    return texts;
+}
+
+TEST(RangeRule, RefusesWhatTheLawCannotWorkWith)
+{
+    const char* const ti = "Parameter.CPC.Ti";
+    const char* const t63 = "Parameter.Filter.FilterGenSpeed.T63";
+    const char* const enable = "Parameter.Filter.FilterGenSpeed.Omega_g.Enable";
+    struct Case {
+        const char* name;
+        ParameterStore store;
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {"usable", usableStore({}), {}},
+        {"overflow", usableStore({{"Parameter.VSC.k", "1e400"}}), {"Parameter.VSC.k = inf (not finite)"}},
+        {"negative overflow", usableStore({{"Parameter.CPC.kp", "-1d999"}}), {"Parameter.CPC.kp = -inf (not finite)"}},
+        {"Ti zero", usableStore({{ti, "0"}}), {"Parameter.CPC.Ti = 0 (must be positive)"}},
+        {"Ti negative zero", usableStore({{ti, "-0"}}), {"Parameter.CPC.Ti = -0 (must be positive)"}},
+        {"Ti negative", usableStore({{ti, "-0.5"}}), {"Parameter.CPC.Ti = -0.5 (must be positive)"}},
+        {"Ti written as -1", usableStore({{ti, "-1"}}), {"Parameter.CPC.Ti = -1 (must be positive)"}},
+        {"Ti a word", usableStore({{ti, "abc"}}), {"Parameter.CPC.Ti = 0 (must be positive)"}},
+        {"Ti infinite once", usableStore({{ti, "-1e400"}}), {"Parameter.CPC.Ti = -inf (not finite)"}},
+        {"Ti tiny", usableStore({{ti, "4.9e-324"}}), {}},
+        {"T63 zero, filter on",
+         usableStore({{t63, "0"}}),
+         {"Parameter.Filter.FilterGenSpeed.T63 = 0 (must be positive while the filter is enabled)"}},
+        {"T63 negative, filter on",
+         usableStore({{t63, "-0.6366198"}, {enable, "0.51"}}),
+         {"Parameter.Filter.FilterGenSpeed.T63 = -0.6366198 (must be positive while the filter is enabled)"}},
+        {"T63 zero, Enable 0.5", usableStore({{t63, "0"}, {enable, "0.5"}}), {}},
+        {"T63 zero, Enable 0", usableStore({{t63, "0"}, {enable, "0"}}), {}},
+        {"T63 zero, Enable missing", usableStore({{t63, "0"}}, {enable}), {}},
+        {"T63 infinite, filter off",
+         usableStore({{t63, "1e400"}, {enable, "0"}}),
+         {"Parameter.Filter.FilterGenSpeed.T63 = inf (not finite)"}},
+        {"theta_K infinite", usableStore({{"Parameter.CPC.theta_K", "1e400"}}), {}},
+        {"missing keys are not values", usableStore({}, {ti, t63, "Parameter.VSC.k"}), {}},
+        {"negative gains and crossed limits",
+         usableStore({{"Parameter.CPC.kp", "-3"},
+                      {"Parameter.VSC.k", "-2"},
+                      {"Parameter.CPC.theta_min", "2"},
+                      {"Parameter.CPC.theta_max", "-2"},
+                      {"Parameter.VSC.M_g_min", "5e4"},
+                      {"Parameter.VSC.M_g_max", "0"},
+                      {"Parameter.VSC.Omega_g_1To1_5", "200"}}),
+         {}},
+        {"several, in binding order",
+         usableStore({{t63, "0"}, {"Parameter.VSC.b_2_5", "-1e999"}, {ti, "0"}, {"Parameter.CPC.kp", "1e309"}}),
+         {"Parameter.CPC.kp = inf (not finite)", "Parameter.CPC.Ti = 0 (must be positive)",
+          "Parameter.VSC.b_2_5 = -inf (not finite)",
+          "Parameter.Filter.FilterGenSpeed.T63 = 0 (must be positive while the filter is enabled)"}},
+    };
+    for (const Case& c : cases) {
+        ControllerParameters p{};
+        discon::bindParameters(c.store, p);
+        EXPECT_EQ(rangeProblemTexts(c.store, p), c.problems) << c.name;
+    }
+
+    ParameterStore emptyTi = usableStore({});
+    emptyTi[ti] = {};
+    ControllerParameters p{};
+    discon::bindParameters(emptyTi, p);
+    EXPECT_EQ(p.Ti, -1.0);
+    EXPECT_TRUE(rangeProblemTexts(emptyTi, p).empty()) << "an empty list binds -1 as a missing key does";
+}
+
+// The number rule yields no NaN, but the record can hold one (and the checker asks about any record).
+TEST(RangeRule, NaNIsNotFiniteAndThetaKIsNeverRefused)
+{
+    const ParameterStore store = usableStore({});
+    ControllerParameters p{};
+    discon::bindParameters(store, p);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    p.Ti = nan;
+    p.Enable = -nan;
+    p.T63 = 0.0;
+    p.theta_K = nan;
+    const std::vector<discon::RangeProblem> problems = discon::outOfRangeParameters(store, p);
+    ASSERT_EQ(problems.size(), 2U);
+    EXPECT_EQ(problems[0].key, "Parameter.CPC.Ti");
+    EXPECT_TRUE(std::isnan(problems[0].value));
+    EXPECT_EQ(discon::describeRangeProblem(problems[0]), "Parameter.CPC.Ti = nan (not finite)");
+    EXPECT_EQ(discon::describeRangeProblem(problems[1]),
+              "Parameter.Filter.FilterGenSpeed.Omega_g.Enable = nan (not finite)")
+        << "a NaN Enable turns the filter off, so T63 = 0 is not refused";
+}
+
+TEST(RangeRule, ValuesReadAsWritten)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(discon::shortestNumberText(0.6366198), "0.6366198");
+    EXPECT_EQ(discon::shortestNumberText(-64677.67), "-64677.67");
+    EXPECT_EQ(discon::shortestNumberText(1e-300), "1e-300");
+    EXPECT_EQ(discon::shortestNumberText(5296610.0), "5296610");
+    EXPECT_EQ(discon::shortestNumberText(-inf), "-inf");
+    EXPECT_EQ(discon::shortestNumberText(-std::numeric_limits<double>::quiet_NaN()), "nan");
 }
 
 TEST(Banner, FourBoxedLinesOf63)
