@@ -114,6 +114,8 @@ bool hasValueFromFile(ParameterState state)
     return state != ParameterState::missing && state != ParameterState::emptyList && state != ParameterState::neverRead;
 }
 
+constexpr const char* refusedText = "the controller refuses this file at set-up";
+
 // The divisor of the pitch gain schedule when theta_K is not finite and positive (the control law's own default).
 constexpr double defaultGainDivisor = 0.10999651376696935;
 
@@ -210,6 +212,7 @@ public:
         describeParameters(store, bound);
         reportRepeatedKeys();
         findUnknownKeys(store);
+        reportRefusedValues(store, bound);
         checkValues(bound);
     }
 
@@ -294,7 +297,7 @@ private:
                     }
                 }
             }
-            reportState(row);
+            reportState(row, isRequiredByControlLaw(binding));
             result_.parameters.push_back(std::move(row));
         }
     }
@@ -306,7 +309,7 @@ private:
         return found == readLines_.end() ? 0 : found->second.back();
     }
 
-    void reportState(const ParameterRow& row)
+    void reportState(const ParameterRow& row, bool required)
     {
         const bool gainDivisor = row.key == "Parameter.CPC.theta_K";
         std::string text;
@@ -341,7 +344,12 @@ private:
             text += ", so the control law takes its default divisor " + formatNumber(defaultGainDivisor) +
                     " rad instead";
         }
-        addProblem(Severity::warning, row.line, text);
+        // The set-up fails for a key the law needs that has no value, as it does for a missing key.
+        if (required && !hasValueFromFile(row.state)) {
+            addProblem(Severity::error, row.line, text + "; " + refusedText);
+        } else {
+            addProblem(Severity::warning, row.line, text);
+        }
     }
 
     // The reader keeps the value of the last line that names a key; the earlier lines bind nothing.
@@ -420,17 +428,42 @@ private:
         return result_.parameters[index];
     }
 
+    const ParameterRow& rowByKey(std::string_view key) const
+    {
+        return *std::find_if(result_.parameters.begin(), result_.parameters.end(),
+                             [&](const ParameterRow& parameter) { return parameter.key == key; });
+    }
+
     static std::string named(const ParameterRow& parameter)
     {
         return parameter.key + " (" + formatNumber(parameter.value) + ")";
     }
 
-    void checkPositiveDivisor(const ParameterRow& parameter, const char* what)
+    // The values the set-up refuses, found by the controller's own rule.
+    void reportRefusedValues(const ParameterStore& store, const ControllerParameters& bound)
     {
-        if (hasValueFromFile(parameter.state) && parameter.value <= 0.0) {
-            addProblem(Severity::warning, parameter.line,
-                       parameter.key + " is " + formatNumber(parameter.value) + ": " + what +
-                           " divides by it, so it must be above 0");
+        for (const RangeProblem& problem : outOfRangeParameters(store, bound)) {
+            const ParameterRow& parameter = rowByKey(problem.key);
+            std::string text = describeRangeProblem(problem) + ": " + refusedText;
+            if (std::isinf(problem.value)) {
+                text += "; " + inQuotes(parameter.text) + " lies beyond the range of a 64-bit float";
+            } else if (problem.key == "Parameter.CPC.Ti") {
+                text += "; the pitch integrator divides by it";
+            } else if (problem.key == "Parameter.Filter.FilterGenSpeed.T63") {
+                text += "; the speed filter divides by it";
+            }
+            addProblem(Severity::error, parameter.line, text);
+        }
+    }
+
+    // Without the filter the law does not use the filtered speed, so the set-up accepts any T63.
+    void checkDisabledFilter(const ParameterRow& t63, const ControllerParameters& bound)
+    {
+        if (bound.Enable <= 0.5 && finiteFromFile(t63) && !(t63.value > 0.0)) {
+            addProblem(Severity::warning, t63.line,
+                       t63.key + " is " + formatNumber(t63.value) +
+                           ": the speed filter divides by it; the controller accepts it only while the filter is "
+                           "off (Parameter.Filter.FilterGenSpeed.Omega_g.Enable not above 0.5)");
         }
     }
 
@@ -510,8 +543,7 @@ private:
     void checkValues(const ControllerParameters& bound)
     {
         using P = ControllerParameters;
-        checkPositiveDivisor(row(&P::T63), "the speed filter");
-        checkPositiveDivisor(row(&P::Ti), "the pitch integrator");
+        checkDisabledFilter(row(&P::T63), bound);
 
         const ParameterRow& mode = row(&P::Mode);
         const ParameterRow& power = row(&P::P_a_rated);
@@ -649,14 +681,12 @@ CheckResult checkParameterFile(const std::string& path)
 
 int exitStatus(const CheckResult& result)
 {
+    if (!result.read.opened || result.read.stopped) {
+        return 2;
+    }
     int status = 0;
     for (const Problem& problem : result.problems) {
-        if (problem.severity == Severity::error) {
-            return 2;
-        }
-        if (problem.severity == Severity::warning) {
-            status = 1;
-        }
+        status = std::max(status, problem.severity == Severity::error ? 3 : 1);
     }
     return status;
 }
@@ -739,7 +769,8 @@ void printCheckResult(std::ostream& out, const CheckResult& result, bool quiet)
             summary += (summary.empty() ? "" : ", ") + plural(count, word);
         }
     }
-    out << summary << ".\n";
+    out << summary << (errors > 0 ? ": the controller refuses this file at set-up (fail = -1).\n"
+                                  : ": the controller accepts this file.\n");
 }
 
 }  // namespace discon

@@ -62,7 +62,8 @@ const char* parameterUnit(const std::string& key);
 // Reads the file with the library's reader into a store of its own, binds it and examines the result.
 CheckResult checkParameterFile(const std::string& path);
 
-// 2 when the file could not be opened or reading stopped at a bad line, else 1 with warnings, else 0.
+// 2 when the file could not be opened or reading stopped at a bad line; else 3 when the controller refuses the file
+// at set-up (a key it needs has no value, or a value is out of range); else 1 with warnings, else 0.
 int exitStatus(const CheckResult& result);
 
 // The readable report; quiet prints only the problems, one a line.
