@@ -73,9 +73,8 @@ TEST(NearestKey, PrefersKeysTheFileDoesNotSet)
 {
     const auto setKeys = [](std::initializer_list<std::string_view> keys) {
         const std::vector<std::string_view> list(keys);
-        return KeyIsSet([list](std::string_view key) {
-            return std::find(list.begin(), list.end(), key) != list.end();
-        });
+        return KeyIsSet(
+            [list](std::string_view key) { return std::find(list.begin(), list.end(), key) != list.end(); });
     };
     struct Case {
         const char* unknown;

@@ -168,9 +168,8 @@ std::string stopReason(std::string_view line)
     }
     const std::size_t parts = tokenize(line, "=").size();
     if (line.find('=') == std::string_view::npos) {
-        return line.find_first_not_of(whitespace) == std::string_view::npos
-                   ? "a line of blanks is not an empty line"
-                   : "it has no \"=\"";
+        return line.find_first_not_of(whitespace) == std::string_view::npos ? "a line of blanks is not an empty line"
+                                                                            : "it has no \"=\"";
     }
     if (parts > 2) {
         return "it has more than one separate \"=\" (one inside a quoted text counts too)";
@@ -503,16 +502,14 @@ private:
         if (bound.Mode == 1.0) {
             const ParameterRow& power = row(&P::P_a_rated);
             const ParameterRow& region3 = row(&P::Omega_g_2_5To3);
-            if (!finiteFromFile(power) || !finiteFromFile(region3) || !(power.value > 0.0) ||
-                !(region3.value > 0.0)) {
+            if (!finiteFromFile(power) || !finiteFromFile(region3) || !(power.value > 0.0) || !(region3.value > 0.0)) {
                 return;
             }
             const double rated = power.value / region3.value;
             if (limit.value < rated) {
                 addProblem(Severity::warning, limit.line,
                            named(limit) + " is below the rated torque " + roughNumber(rated) + " N m (" + power.key +
-                               " / " + region3.key +
-                               ", Mode 1): the limit cuts the constant-power torque of region 3");
+                               " / " + region3.key + ", Mode 1): the limit cuts the constant-power torque of region 3");
             }
         } else {
             const ParameterRow& rated = row(&P::M_g_rated);
@@ -532,7 +529,8 @@ private:
         if (fine.value < lower.value) {
             addProblem(Severity::warning, fine.line,
                        named(fine) + " is below the lower pitch limit " + named(lower) +
-                           ": the pitch demand never falls to it, so regions 2 and 2.5 give rated torque instead of their own curves");
+                           ": the pitch demand never falls to it, so regions 2 and 2.5 give rated torque instead of "
+                           "their own curves");
         } else if (fine.value > upper.value) {
             addProblem(Severity::warning, fine.line,
                        named(fine) + " is above the upper pitch limit " + named(upper) +
@@ -763,14 +761,15 @@ void printCheckResult(std::ostream& out, const CheckResult& result, bool quiet)
     out << '\n';
     std::string summary;
     const std::pair<std::size_t, const char*> parts[] = {{errors, "error"},
-                                                          {result.problems.size() - errors, "warning"}};
+                                                         {result.problems.size() - errors, "warning"}};
     for (const auto& [count, word] : parts) {
         if (count > 0) {
             summary += (summary.empty() ? "" : ", ") + plural(count, word);
         }
     }
-    out << summary << (errors > 0 ? ": the controller refuses this file at set-up (fail = -1).\n"
-                                  : ": the controller accepts this file.\n");
+    out << summary
+        << (errors > 0 ? ": the controller refuses this file at set-up (fail = -1).\n"
+                       : ": the controller accepts this file.\n");
 }
 
 }  // namespace discon

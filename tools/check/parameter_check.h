@@ -13,7 +13,7 @@ namespace discon {
 enum class ParameterState {
     read,               // bound the number written in the file
     missing,            // not in the file: binds -1.0
-    emptyList,          // written with nothing after "=": binds -1.0
+    emptyList,          // written with only blanks after "=": binds -1.0
     notANumber,         // the value does not begin with a number: binds 0.0
     trailingText,       // a number followed by other text, which is ignored
     writtenAsMinusOne,  // -1, which cannot be told from a missing key
