@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
 namespace discon {
 namespace {
 
@@ -60,6 +65,47 @@ TEST(NearestKey, SuggestsTheKeyMostLikelyMeant)
             ASSERT_TRUE(near.has_value());
             EXPECT_EQ(near->key, c.nearest);
             EXPECT_EQ(near->reason, c.reason);
+        }
+    }
+}
+
+TEST(NearestKey, PrefersKeysTheFileDoesNotSet)
+{
+    const auto setKeys = [](std::initializer_list<std::string_view> keys) {
+        const std::vector<std::string_view> list(keys);
+        return KeyIsSet(
+            [list](std::string_view key) { return std::find(list.begin(), list.end(), key) != list.end(); });
+    };
+    struct Case {
+        const char* unknown;
+        KeyIsSet isSet;
+        const char* nearest;
+        const char* reason;
+        bool alreadySet;
+    };
+    const Case cases[] = {
+        // One edit from the set Parameter.VSC.k, two from the unset Parameter.CPC.kp.
+        {"Parameter.VSC.kp", setKeys({"Parameter.VSC.k"}), "Parameter.CPC.kp", "two edits", false},
+        {"Parameter.VSC.kp", {}, "Parameter.VSC.k", "one edit", false},
+        // The set key still comes out when no unset key is close.
+        {"Parameter.VSC.kp", setKeys({"Parameter.VSC.k", "Parameter.CPC.kp"}), "Parameter.VSC.k", "one edit", true},
+        // Letter case outweighs the preference: Parameter.CPC.Ti, unset, is only two edits away.
+        {"parameter.cpc.KP", setKeys({"Parameter.CPC.kp"}), "Parameter.CPC.kp", "letter case", true},
+        // An unset key with the same last component beats a set key two edits away.
+        {"Parameter.CPC.T63", {}, "Parameter.CPC.Ti", "two edits", false},
+        {"Parameter.CPC.T63", setKeys({"Parameter.CPC.Ti"}), "Parameter.Filter.FilterGenSpeed.T63",
+         "same last component", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unknown);
+        const auto near = nearestKey(c.unknown, c.isSet);
+        if (*c.nearest == '\0') {
+            EXPECT_FALSE(near.has_value()) << near->key;
+        } else {
+            ASSERT_TRUE(near.has_value());
+            EXPECT_EQ(near->key, c.nearest);
+            EXPECT_EQ(near->reason, c.reason);
+            EXPECT_EQ(near->alreadySet, c.alreadySet);
         }
     }
 }

@@ -5,12 +5,17 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "check_command.h"
+#include "interface/controller_entry.h"
+#include "parameters/parameter_file.h"
+#include "stdout_capture.h"
 
 namespace discon {
 namespace {
@@ -58,9 +63,51 @@ struct FixtureCase {
 
 const FixtureCase fixtureCases[] = {
     {"check_clean.in", 0, 0, ""},
-    {"check_theta_k_missing.in", 0, 0, ""},
-    {"check_missing_key.in", 1, 1, ": warning: Parameter.CPC.Ti is missing: it binds -1\n"},
-    {"check_empty_list.in", 1, 1, ":2: warning: Parameter.CPC.kp has no value after \"=\": it binds -1"},
+    {"check_theta_k_missing.in", 1, 1,
+     ": warning: Parameter.CPC.theta_K is missing: it binds -1, so the control law takes its default divisor "
+     "0.10999651376696935 rad instead\n"},
+    {"check_theta_k_zero.in", 1, 1,
+     ":4: warning: Parameter.CPC.theta_K is 0, not above 0, so the control law takes its default divisor "
+     "0.10999651376696935 rad instead\n"},
+    {"check_theta_k_infinite.in", 1, 1,
+     ":4: warning: Parameter.CPC.theta_K is inf, not finite, so the control law takes its default divisor "
+     "0.10999651376696935 rad instead\n"},
+    {"check_key_twice.in", 1, 1,
+     ":25: warning: Parameter.CPC.kp is given on lines 2 and 25: the last one, line 25, binds (0.02); the earlier "
+     "ones bind nothing\n"},
+    {"check_kp_negative.in", 1, 1,
+     ":2: warning: Parameter.CPC.kp is -0.01882681: with a negative gain the pitch falls when the speed rises"},
+    {"check_torque_max_below_rated.in", 1, 1,
+     ":12: warning: Parameter.VSC.M_g_max (43100) is below the rated torque 43528.83 N m "
+     "(Parameter.VSC.P_a_rated / Parameter.VSC.Omega_g_2_5To3, Mode 1)"},
+    {"check_torque_max_below_rated_mode0.in", 1, 1,
+     ":12: warning: Parameter.VSC.M_g_max (43000) is below the rated torque Parameter.VSC.M_g_rated (43093.55) "
+     "(Mode not 1)"},
+    {"check_fine_below_min.in", 1, 1,
+     ":9: warning: Parameter.VSC.theta_fine (-0.01745329) is below the lower pitch limit Parameter.CPC.theta_min (0)"},
+    {"check_fine_above_max.in", 1, 1,
+     ":9: warning: Parameter.VSC.theta_fine (1.6) is above the upper pitch limit Parameter.CPC.theta_max (1.570796)"},
+    {"check_suggest_unset.in", 3, 2,
+     ":2: warning: unknown key \"Parameter.VSC.kp\" binds nothing; did you mean \"Parameter.CPC.kp\" (two edits)?\n"},
+    {"check_letter_case_set.in", 1, 1,
+     ":3: warning: unknown key \"Parameter.CPC.KP\" binds nothing; did you mean \"Parameter.CPC.kp\" (letter case; "
+     "the file sets it on line 2 as well)?\n"},
+    {"check_hash_key.in", 1, 1, ":9: warning: unknown key \"#k\" binds nothing; comments start with *\n"},
+    {"check_hash_comment.in", 2, 17,
+     ":9: error: reading stopped at this line, which does not split into two parts at \"=\": \"# Torque controller\": "
+     "comments start with *; the 16 parameter line(s) after it are never read\n"},
+    {"check_key_equals.in", 2, 21,
+     ":5: error: reading stopped at this line, which does not split into two parts at \"=\": "
+     "\"Parameter.CPC.Omega_g_rated =\": \"key =\" alone stops the reading, while \"key = \" with a trailing blank "
+     "binds -1; the 19 parameter line(s) after it are never read\n"},
+    {"check_missing_key.in", 3, 1,
+     ": error: Parameter.CPC.Ti is missing: it binds -1; the controller refuses this file at set-up\n"},
+    {"check_empty_list.in", 3, 1,
+     ":2: error: Parameter.CPC.kp has no value after \"=\": it binds -1, as if it were missing; the controller "
+     "refuses this file at set-up\n"},
+    {"check_not_finite.in", 3, 1,
+     ":8: error: Parameter.VSC.k = inf (not finite): the controller refuses this file at set-up; \"1e400\" lies "
+     "beyond the range of a 64-bit float\n"},
     {"check_not_a_number.in", 1, 1, ":8: warning: Parameter.VSC.k is not a number: \"abc\" binds 0\n"},
     {"check_trailing_text.in", 1, 1,
      ":12: warning: Parameter.VSC.M_g_max has text after its number: \"47402,91\" binds 47402\n"},
@@ -68,29 +115,37 @@ const FixtureCase fixtureCases[] = {
      ":22: warning: Parameter.VSC.b_2_5 is written as -1, which cannot be told from a missing key"},
     {"check_stop.in", 2, 9,
      ":17: error: reading stopped at this line, which does not split into two parts at \"=\": "
-     "\"Parameter.VSC.Omega_g_2To2_5 119.0138\"; the 7 parameter line(s) after it are never read"},
-    {"check_stop.in", 2, 9, ":18: warning: Parameter.VSC.Omega_g_2_5To3 stands after the line where reading stopped"},
+     "\"Parameter.VSC.Omega_g_2To2_5 119.0138\": it has no \"=\"; the 7 parameter line(s) after it are never read"},
+    {"check_stop.in", 2, 9,
+     ":18: error: Parameter.VSC.Omega_g_2_5To3 stands after the line where reading stopped: it is never read and "
+     "binds -1; the controller refuses this file at set-up\n"},
     {"check_stop_crlf.in", 2, 9,
-     ":19: warning: Parameter.VSC.Omega_g_2_5To3 stands after the line where reading stopped"},
+     ":19: error: Parameter.VSC.Omega_g_2_5To3 stands after the line where reading stopped"},
     {"check_stop_crlf.in", 2, 9,
      ":17: error: reading stopped at this line, which does not split into two parts at \"=\": "
-     "\"Parameter.VSC.Omega_g_2To2_5 119.0138\"; the 7 parameter line(s) after it are never read"},
-    {"check_letter_case.in", 1, 2,
+     "\"Parameter.VSC.Omega_g_2To2_5 119.0138\": it has no \"=\"; the 7 parameter line(s) after it are never read"},
+    {"check_letter_case.in", 3, 2,
      ":2: warning: unknown key \"Parameter.CPC.KP\" binds nothing; did you mean "
      "\"Parameter.CPC.kp\" (letter case)?"},
-    {"check_misspelt.in", 1, 2, "did you mean \"Parameter.VSC.theta_fine\" (one edit)?"},
-    {"check_wrong_group.in", 1, 2,
+    {"check_misspelt.in", 3, 2, "did you mean \"Parameter.VSC.theta_fine\" (one edit)?"},
+    {"check_wrong_group.in", 3, 2,
      "did you mean \"Parameter.Filter.FilterGenSpeed.Omega_g.Enable\" (same last component)?"},
-    {"check_unclosed_bracket.in", 1, 2,
+    {"check_unclosed_bracket.in", 3, 2,
      ":6: warning: the reader skipped this line: the bracketed value of "
      "Parameter.CPC.theta_max has no \"]\""},
-    {"check_t63_zero.in", 1, 1,
-     ":24: warning: Parameter.Filter.FilterGenSpeed.T63 is 0: the speed filter divides by it"},
-    {"check_ti_negative.in", 1, 1, ":3: warning: Parameter.CPC.Ti is -2.333333: the pitch integrator divides by it"},
+    {"check_t63_zero.in", 3, 1,
+     ":24: error: Parameter.Filter.FilterGenSpeed.T63 = 0 (must be positive while the filter is enabled): the "
+     "controller refuses this file at set-up; the speed filter divides by it\n"},
+    {"check_t63_zero_filter_off.in", 1, 1,
+     ":24: warning: Parameter.Filter.FilterGenSpeed.T63 is 0: the speed filter divides by it; the controller accepts "
+     "it only while the filter is off"},
+    {"check_ti_negative.in", 3, 1,
+     ":3: error: Parameter.CPC.Ti = -2.333333 (must be positive): the controller refuses this file at set-up; the "
+     "pitch integrator divides by it\n"},
     {"check_mode_no_power.in", 1, 1,
      ":10: warning: Parameter.VSC.Mode is 1 (rated torque from rated power) but "
      "Parameter.VSC.P_a_rated (0) is not above 0"},
-    {"check_mode_power_missing.in", 1, 2,
+    {"check_mode_power_missing.in", 3, 2,
      "Parameter.VSC.Mode is 1 (rated torque from rated power) but "
      "Parameter.VSC.P_a_rated has no value"},
     {"check_torque_limits.in", 1, 1, "Parameter.VSC.M_g_min (50000) is above Parameter.VSC.M_g_max (47402.91)"},
@@ -119,6 +174,39 @@ TEST(ParameterCheck, EachFixtureGivesItsStatusAndOnlyItsProblems)
             EXPECT_EQ(run.out.rfind(path, 0), 0u) << "problem lines begin with the path";
         }
         EXPECT_EQ(run.err, "");
+    }
+}
+
+// The checker's verdict is the controller's own: a status of 2 or 3 exactly when the set-up reports a failure.
+TEST(ParameterCheck, RefusesExactlyTheFilesTheControllerRefuses)
+{
+    std::vector<std::string> paths{exampleFile(), dataFile("check_no_such_file.in")};
+    for (const auto& entry : std::filesystem::directory_iterator(DISCON_TEST_DATA_DIR)) {
+        if (entry.path().filename().string().rfind("check_", 0) == 0) {
+            paths.push_back(entry.path().string());
+        }
+    }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const int status = exitStatus(checkParameterFile(path));
+
+        // A fresh process starts from an empty store; a second set-up would keep the keys of the first reading.
+        parameterStore.clear();
+        std::array<float, 160> swap{};
+        swap[19] = 100.0F;  // generator speed in region 2
+        swap[48] = 1024.0F;
+        int fail = 0;
+        std::array<char, 64> outname{};
+        std::array<char, 1024> message{};
+        captureStandardOutput([&] { disconEntry(swap.data(), &fail, path.c_str(), outname.data(), message.data()); });
+
+        EXPECT_EQ(fail == -1, status >= 2) << "status " << status << ", message: " << message.data();
+        if (status == 3) {
+            const std::string text(message.data());
+            EXPECT_TRUE(text.rfind("Parameters missing or empty in ", 0) == 0 ||
+                        text.rfind("Parameters out of range in ", 0) == 0)
+                << text;
+        }
     }
 }
 
@@ -194,16 +282,15 @@ TEST(ParameterCheck, FullReportShowsTheReadersMessagesAndTheTable)
                            "after the stop line (never read)\n"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("1 error, 8 warnings.\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n9 errors: the controller refuses this file at set-up (fail = -1).\n"), std::string::npos)
+        << run.out;
 
     const CommandRun clean = runCommand({dataFile("check_clean.in")});
     EXPECT_NE(clean.out.find("Reading ran to the end of the file (24 lines).\n"), std::string::npos);
     EXPECT_NE(clean.out.find("\nNo problems found.\n"), std::string::npos);
 
-    const CommandRun note = runCommand({dataFile("check_theta_k_missing.in")});
-    EXPECT_NE(note.out.find(": note: Parameter.CPC.theta_K is missing: it binds -1 (the control law does not read it)"),
-              std::string::npos)
-        << note.out;
+    const CommandRun warned = runCommand({dataFile("check_enable.in")});
+    EXPECT_NE(warned.out.find("\n1 warning: the controller accepts this file.\n"), std::string::npos) << warned.out;
 }
 
 TEST(ParameterCheck, FileThatCannotBeReadThroughGivesStatusTwo)
@@ -256,6 +343,7 @@ TEST(CheckCommand, ExecutableExitsWithTheReportedStatus)
     EXPECT_EQ(statusOf("\"" + exampleFile() + "\""), 0);
     EXPECT_EQ(statusOf("-q \"" + dataFile("check_enable.in") + "\""), 1);
     EXPECT_EQ(statusOf("\"" + dataFile("check_stop.in") + "\""), 2);
+    EXPECT_EQ(statusOf("\"" + dataFile("check_ti_negative.in") + "\""), 3);
     EXPECT_EQ(statusOf(""), 2);
 }
 

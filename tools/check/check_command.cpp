@@ -18,8 +18,10 @@ constexpr const char* usageText =
     "  -q, --quiet  print only the problems, one a line\n"
     "  -h, --help   print this help\n"
     "\n"
-    "Exit status: 0 no problems, 1 warnings, 2 the file cannot be opened or reading stopped at a\n"
-    "bad line (or bad usage).\n";
+    "Exit status: 0 no problems; 1 warnings only (the controller accepts the file); 2 the file\n"
+    "cannot be opened or reading stopped at a bad line (or bad usage); 3 the file reads through,\n"
+    "but the controller refuses it at set-up (a key it needs has no value, or a value is out of\n"
+    "range).\n";
 
 int usageError(std::ostream& err, const std::string& what)
 {

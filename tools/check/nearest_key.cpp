@@ -26,6 +26,42 @@ std::string_view lastComponent(std::string_view key)
     return dot == std::string_view::npos ? key : key.substr(dot + 1);
 }
 
+// The closest candidate within two edits, else the only candidate with the same last component.
+std::optional<NearKey> nearestAmong(std::string_view unknown, const std::function<bool(std::string_view)>& candidate)
+{
+    const std::string lowerUnknown = lowerCase(unknown);
+    const char* closest = nullptr;
+    std::size_t closestDistance = 3;
+    for (const ParameterBinding& binding : parameterBindings) {
+        if (!candidate(binding.key)) {
+            continue;
+        }
+        const std::size_t distance = editDistance(lowerUnknown, lowerCase(binding.key));
+        if (distance < closestDistance) {
+            closestDistance = distance;
+            closest = binding.key;
+        }
+    }
+    if (closest != nullptr) {
+        return NearKey{closest, closestDistance == 1 ? "one edit" : "two edits", false};
+    }
+
+    const std::string lowerLast = lowerCase(lastComponent(unknown));
+    const char* sameLast = nullptr;
+    for (const ParameterBinding& binding : parameterBindings) {
+        if (candidate(binding.key) && lowerCase(lastComponent(binding.key)) == lowerLast) {
+            if (sameLast != nullptr) {
+                return std::nullopt;
+            }
+            sameLast = binding.key;
+        }
+    }
+    if (sameLast != nullptr) {
+        return NearKey{sameLast, "same last component", false};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::size_t editDistance(std::string_view a, std::string_view b)
@@ -52,40 +88,23 @@ std::size_t editDistance(std::string_view a, std::string_view b)
     return previous[m];
 }
 
-std::optional<NearKey> nearestKey(std::string_view unknown)
+std::optional<NearKey> nearestKey(std::string_view unknown, const KeyIsSet& isSet)
 {
+    const auto set = [&](std::string_view key) { return isSet && isSet(key); };
     const std::string lowerUnknown = lowerCase(unknown);
-    const char* closest = nullptr;
-    std::size_t closestDistance = 3;
     for (const ParameterBinding& binding : parameterBindings) {
-        const std::string lowerKey = lowerCase(binding.key);
-        if (lowerKey == lowerUnknown) {
-            return NearKey{binding.key, "letter case"};
-        }
-        const std::size_t distance = editDistance(lowerUnknown, lowerKey);
-        if (distance < closestDistance) {
-            closestDistance = distance;
-            closest = binding.key;
+        if (lowerCase(binding.key) == lowerUnknown) {
+            return NearKey{binding.key, "letter case", set(binding.key)};
         }
     }
-    if (closest != nullptr) {
-        return NearKey{closest, closestDistance == 1 ? "one edit" : "two edits"};
+    if (auto near = nearestAmong(unknown, [&](std::string_view key) { return !set(key); })) {
+        return near;
     }
-
-    const std::string lowerLast = lowerCase(lastComponent(unknown));
-    const char* sameLast = nullptr;
-    for (const ParameterBinding& binding : parameterBindings) {
-        if (lowerCase(lastComponent(binding.key)) == lowerLast) {
-            if (sameLast != nullptr) {
-                return std::nullopt;
-            }
-            sameLast = binding.key;
-        }
+    auto near = nearestAmong(unknown, set);
+    if (near) {
+        near->alreadySet = true;
     }
-    if (sameLast != nullptr) {
-        return NearKey{sameLast, "same last component"};
-    }
-    return std::nullopt;
+    return near;
 }
 
 }  // namespace discon

@@ -114,6 +114,75 @@ bool hasValueFromFile(ParameterState state)
     return state != ParameterState::missing && state != ParameterState::emptyList && state != ParameterState::neverRead;
 }
 
+constexpr const char* refusedText = "the controller refuses this file at set-up";
+
+// The divisor of the pitch gain schedule when theta_K is not finite and positive (the control law's own default).
+constexpr double defaultGainDivisor = 0.10999651376696935;
+
+bool usableGainDivisor(double thetaK) { return std::isfinite(thetaK) && thetaK > 0.0; }
+
+// Seven significant digits: enough to compare a derived value with the file's.
+std::string roughNumber(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
+    return std::string(buffer, result.ptr);
+}
+
+// Why a line that looks like a comment is none: the reader takes only "*" in the very first column.
+std::string commentHint(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(whitespace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    if (line[first] == '#') {
+        return "comments start with *";
+    }
+    if (line[first] == '*' && first > 0) {
+        return "comments start with * in the very first column";
+    }
+    return {};
+}
+
+// The reader removes the blanks of a key, so a key that begins with "*" stood on a line that began with blanks.
+std::string keyCommentHint(std::string_view key)
+{
+    if (key.empty()) {
+        return {};
+    }
+    if (key.front() == '#') {
+        return "comments start with *";
+    }
+    if (key.front() == '*') {
+        return "comments start with * in the very first column";
+    }
+    return {};
+}
+
+// What is wrong with a line at which the reading stopped.
+std::string stopReason(std::string_view line)
+{
+    if (std::string hint = commentHint(line); !hint.empty()) {
+        return hint;
+    }
+    const std::size_t parts = tokenize(line, "=").size();
+    if (line.find('=') == std::string_view::npos) {
+        return line.find_first_not_of(whitespace) == std::string_view::npos ? "a line of blanks is not an empty line"
+                                                                            : "it has no \"=\"";
+    }
+    if (parts > 2) {
+        return "it has more than one separate \"=\" (one inside a quoted text counts too)";
+    }
+    if (parts == 1 && line.back() == '=' && line.front() != '=') {
+        return "\"key =\" alone stops the reading, while \"key = \" with a trailing blank binds -1";
+    }
+    if (parts == 1) {
+        return "an \"=\" at the very start or end of a line separates nothing";
+    }
+    return "nothing stands on either side of its \"=\"";
+}
+
 class Checker {
 public:
     explicit Checker(CheckResult& result) : result_(result) {}
@@ -140,7 +209,9 @@ public:
         ControllerParameters bound{};
         bindParameters(store, bound);
         describeParameters(store, bound);
+        reportRepeatedKeys();
         findUnknownKeys(store);
+        reportRefusedValues(store, bound);
         checkValues(bound);
     }
 
@@ -162,7 +233,7 @@ private:
                 continue;
             }
             if (readLine(line)) {
-                lastReadLine_[line.key] = line.number;
+                readLines_[line.key].push_back(line.number);
             } else if (line.number > result_.read.stopLineNumber) {
                 firstUnreadLine_.emplace(line.key, line.number);
             }
@@ -186,8 +257,8 @@ private:
             }
             addProblem(Severity::error, result_.read.stopLineNumber,
                        "reading stopped at this line, which does not split into two parts at \"=\": " +
-                           inQuotes(result_.read.stopLine) + "; the " + std::to_string(unread) +
-                           " parameter line(s) after it are never read");
+                           inQuotes(result_.read.stopLine) + ": " + stopReason(result_.read.stopLine) + "; the " +
+                           std::to_string(unread) + " parameter line(s) after it are never read");
         }
     }
 
@@ -225,23 +296,30 @@ private:
                     }
                 }
             }
-            reportState(row);
+            reportState(row, isRequiredByControlLaw(binding));
             result_.parameters.push_back(std::move(row));
         }
     }
 
+    // The line whose value the reader kept: the last one read.
     std::size_t lineOf(const std::string& key) const
     {
-        const auto found = lastReadLine_.find(key);
-        return found == lastReadLine_.end() ? 0 : found->second;
+        const auto found = readLines_.find(key);
+        return found == readLines_.end() ? 0 : found->second.back();
     }
 
-    void reportState(const ParameterRow& row)
+    void reportState(const ParameterRow& row, bool required)
     {
+        const bool gainDivisor = row.key == "Parameter.CPC.theta_K";
         std::string text;
         switch (row.state) {
         case ParameterState::read:
-            return;
+            if (!gainDivisor || usableGainDivisor(row.value)) {
+                return;
+            }
+            text = row.key + " is " + formatNumber(row.value) +
+                   (std::isfinite(row.value) ? ", not above 0" : ", not finite");
+            break;
         case ParameterState::missing:
             text = row.key + " is missing: it binds -1";
             break;
@@ -261,11 +339,35 @@ private:
             text = row.key + " stands after the line where reading stopped: it is never read and binds -1";
             break;
         }
-        // The control law does not read theta_K, so its value changes nothing.
-        if (row.key == "Parameter.CPC.theta_K") {
-            addProblem(Severity::note, row.line, text + " (the control law does not read it)");
+        if (gainDivisor && !usableGainDivisor(row.value)) {
+            text += ", so the control law takes its default divisor " + formatNumber(defaultGainDivisor) +
+                    " rad instead";
+        }
+        // The set-up fails for a key the law needs that has no value, as it does for a missing key.
+        if (required && !hasValueFromFile(row.state)) {
+            addProblem(Severity::error, row.line, text + "; " + refusedText);
         } else {
             addProblem(Severity::warning, row.line, text);
+        }
+    }
+
+    // The reader keeps the value of the last line that names a key; the earlier lines bind nothing.
+    void reportRepeatedKeys()
+    {
+        for (const ParameterRow& row : result_.parameters) {
+            const auto found = readLines_.find(row.key);
+            if (found == readLines_.end() || found->second.size() < 2) {
+                continue;
+            }
+            const std::vector<std::size_t>& numbers = found->second;
+            std::string list;
+            for (std::size_t i = 0; i < numbers.size(); ++i) {
+                list += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
+            }
+            addProblem(Severity::warning, numbers.back(),
+                       row.key + " is given on lines " + list + ": the last one, line " +
+                           std::to_string(numbers.back()) + ", binds (" + formatNumber(row.value) +
+                           "); the earlier ones bind nothing");
         }
     }
 
@@ -288,15 +390,25 @@ private:
         }
         std::stable_sort(unknown.begin(), unknown.end(),
                          [](const UnknownKey& a, const UnknownKey& b) { return a.line < b.line; });
+        const KeyIsSet isSet = [&](std::string_view key) { return hasParameter(store, key); };
         for (UnknownKey& entry : unknown) {
-            if (const auto near = nearestKey(entry.key)) {
+            // A key that begins with "#" or "*" comes from a line meant as a comment, not from a misspelt key.
+            const std::string hint = keyCommentHint(entry.key);
+            const auto near = hint.empty() ? nearestKey(entry.key, isSet) : std::nullopt;
+            if (near) {
                 entry.nearest = near->key;
                 entry.reason = near->reason;
             }
             std::string text = entry.key.empty() ? std::string("an empty key binds nothing")
                                                  : "unknown key " + inQuotes(entry.key) + " binds nothing";
-            if (!entry.nearest.empty()) {
-                text += "; did you mean " + inQuotes(entry.nearest) + " (" + entry.reason + ")?";
+            if (near) {
+                text += "; did you mean " + inQuotes(entry.nearest) + " (" + entry.reason;
+                if (near->alreadySet) {
+                    text += "; the file sets it on line " + std::to_string(lineOf(near->key)) + " as well";
+                }
+                text += ")?";
+            } else if (!hint.empty()) {
+                text += "; " + hint;
             }
             if (entry.neverRead) {
                 text += " (it stands after the line where reading stopped)";
@@ -315,17 +427,42 @@ private:
         return result_.parameters[index];
     }
 
+    const ParameterRow& rowByKey(std::string_view key) const
+    {
+        return *std::find_if(result_.parameters.begin(), result_.parameters.end(),
+                             [&](const ParameterRow& parameter) { return parameter.key == key; });
+    }
+
     static std::string named(const ParameterRow& parameter)
     {
         return parameter.key + " (" + formatNumber(parameter.value) + ")";
     }
 
-    void checkPositiveDivisor(const ParameterRow& parameter, const char* what)
+    // The values the set-up refuses, found by the controller's own rule.
+    void reportRefusedValues(const ParameterStore& store, const ControllerParameters& bound)
     {
-        if (hasValueFromFile(parameter.state) && parameter.value <= 0.0) {
-            addProblem(Severity::warning, parameter.line,
-                       parameter.key + " is " + formatNumber(parameter.value) + ": " + what +
-                           " divides by it, so it must be above 0");
+        for (const RangeProblem& problem : outOfRangeParameters(store, bound)) {
+            const ParameterRow& parameter = rowByKey(problem.key);
+            std::string text = describeRangeProblem(problem) + ": " + refusedText;
+            if (std::isinf(problem.value)) {
+                text += "; " + inQuotes(parameter.text) + " lies beyond the range of a 64-bit float";
+            } else if (problem.key == "Parameter.CPC.Ti") {
+                text += "; the pitch integrator divides by it";
+            } else if (problem.key == "Parameter.Filter.FilterGenSpeed.T63") {
+                text += "; the speed filter divides by it";
+            }
+            addProblem(Severity::error, parameter.line, text);
+        }
+    }
+
+    // Without the filter the law does not use the filtered speed, so the set-up accepts any T63.
+    void checkDisabledFilter(const ParameterRow& t63, const ControllerParameters& bound)
+    {
+        if (bound.Enable <= 0.5 && finiteFromFile(t63) && !(t63.value > 0.0)) {
+            addProblem(Severity::warning, t63.line,
+                       t63.key + " is " + formatNumber(t63.value) +
+                           ": the speed filter divides by it; the controller accepts it only while the filter is "
+                           "off (Parameter.Filter.FilterGenSpeed.Omega_g.Enable not above 0.5)");
         }
     }
 
@@ -338,11 +475,73 @@ private:
         }
     }
 
+    static bool finiteFromFile(const ParameterRow& parameter)
+    {
+        return hasValueFromFile(parameter.state) && std::isfinite(parameter.value);
+    }
+
+    void checkGain(const ParameterRow& kp)
+    {
+        if (finiteFromFile(kp) && kp.value < 0.0) {
+            addProblem(Severity::warning, kp.line,
+                       kp.key + " is " + formatNumber(kp.value) +
+                           ": with a negative gain the pitch falls when the speed rises above the set point, which "
+                           "drives the speed further away");
+        }
+    }
+
+    // The rated torque is the one the law demands where region 3 begins: with Mode 1 the constant-power torque
+    // P_a_rated / speed at Omega_g_2_5To3 (its largest in region 3), otherwise M_g_rated.
+    void checkTorqueLimit(const ControllerParameters& bound)
+    {
+        using P = ControllerParameters;
+        const ParameterRow& limit = row(&P::M_g_max);
+        if (!finiteFromFile(limit)) {
+            return;
+        }
+        if (bound.Mode == 1.0) {
+            const ParameterRow& power = row(&P::P_a_rated);
+            const ParameterRow& region3 = row(&P::Omega_g_2_5To3);
+            if (!finiteFromFile(power) || !finiteFromFile(region3) || !(power.value > 0.0) || !(region3.value > 0.0)) {
+                return;
+            }
+            const double rated = power.value / region3.value;
+            if (limit.value < rated) {
+                addProblem(Severity::warning, limit.line,
+                           named(limit) + " is below the rated torque " + roughNumber(rated) + " N m (" + power.key +
+                               " / " + region3.key + ", Mode 1): the limit cuts the constant-power torque of region 3");
+            }
+        } else {
+            const ParameterRow& rated = row(&P::M_g_rated);
+            if (finiteFromFile(rated) && limit.value < rated.value) {
+                addProblem(Severity::warning, limit.line,
+                           named(limit) + " is below the rated torque " + named(rated) +
+                               " (Mode not 1): the limit cuts the torque of region 3");
+            }
+        }
+    }
+
+    void checkFinePitch(const ParameterRow& fine, const ParameterRow& lower, const ParameterRow& upper)
+    {
+        if (!finiteFromFile(fine) || !finiteFromFile(lower) || !finiteFromFile(upper) || lower.value > upper.value) {
+            return;
+        }
+        if (fine.value < lower.value) {
+            addProblem(Severity::warning, fine.line,
+                       named(fine) + " is below the lower pitch limit " + named(lower) +
+                           ": the pitch demand never falls to it, so regions 2 and 2.5 give rated torque instead of "
+                           "their own curves");
+        } else if (fine.value > upper.value) {
+            addProblem(Severity::warning, fine.line,
+                       named(fine) + " is above the upper pitch limit " + named(upper) +
+                           ": the pitch demand never rises past it, so regions 2 and 2.5 never switch to rated torque");
+        }
+    }
+
     void checkValues(const ControllerParameters& bound)
     {
         using P = ControllerParameters;
-        checkPositiveDivisor(row(&P::T63), "the speed filter");
-        checkPositiveDivisor(row(&P::Ti), "the pitch integrator");
+        checkDisabledFilter(row(&P::T63), bound);
 
         const ParameterRow& mode = row(&P::Mode);
         const ParameterRow& power = row(&P::P_a_rated);
@@ -358,6 +557,9 @@ private:
 
         checkLimits(row(&P::M_g_min), row(&P::M_g_max), "torque");
         checkLimits(row(&P::theta_min), row(&P::theta_max), "pitch");
+        checkGain(row(&P::kp));
+        checkTorqueLimit(bound);
+        checkFinePitch(row(&P::theta_fine), row(&P::theta_min), row(&P::theta_max));
 
         const ParameterRow* thresholds[] = {&row(&P::Omega_g_1To1_5), &row(&P::Omega_g_1_5To2),
                                             &row(&P::Omega_g_2To2_5), &row(&P::Omega_g_2_5To3)};
@@ -395,15 +597,13 @@ private:
 
     CheckResult& result_;
     std::vector<FileLine> lines_;
-    std::map<std::string, std::size_t, std::less<>> lastReadLine_;
+    std::map<std::string, std::vector<std::size_t>, std::less<>> readLines_;  // the read lines of each key, in order
     std::map<std::string, std::size_t, std::less<>> firstUnreadLine_;
 };
 
 const char* severityName(Severity severity)
 {
     switch (severity) {
-    case Severity::note:
-        return "note";
     case Severity::warning:
         return "warning";
     case Severity::error:
@@ -479,14 +679,12 @@ CheckResult checkParameterFile(const std::string& path)
 
 int exitStatus(const CheckResult& result)
 {
+    if (!result.read.opened || result.read.stopped) {
+        return 2;
+    }
     int status = 0;
     for (const Problem& problem : result.problems) {
-        if (problem.severity == Severity::error) {
-            return 2;
-        }
-        if (problem.severity == Severity::warning) {
-            status = 1;
-        }
+        status = std::max(status, problem.severity == Severity::error ? 3 : 1);
     }
     return status;
 }
@@ -503,9 +701,7 @@ void printCheckResult(std::ostream& out, const CheckResult& result, bool quiet)
 
     if (quiet) {
         for (const Problem& problem : result.problems) {
-            if (problem.severity != Severity::note) {
-                printProblem(problem);
-            }
+            printProblem(problem);
         }
         return;
     }
@@ -551,9 +747,9 @@ void printCheckResult(std::ostream& out, const CheckResult& result, bool quiet)
         out << '\n';
     }
 
-    std::size_t counts[3] = {};
+    std::size_t errors = 0;
     for (const Problem& problem : result.problems) {
-        ++counts[static_cast<int>(problem.severity)];
+        errors += problem.severity == Severity::error ? 1 : 0;
     }
     for (const Problem& problem : result.problems) {
         printProblem(problem);
@@ -564,14 +760,16 @@ void printCheckResult(std::ostream& out, const CheckResult& result, bool quiet)
     }
     out << '\n';
     std::string summary;
-    const std::pair<std::size_t, const char*> parts[] = {
-        {counts[2], "error"}, {counts[1], "warning"}, {counts[0], "note"}};
+    const std::pair<std::size_t, const char*> parts[] = {{errors, "error"},
+                                                         {result.problems.size() - errors, "warning"}};
     for (const auto& [count, word] : parts) {
         if (count > 0) {
             summary += (summary.empty() ? "" : ", ") + plural(count, word);
         }
     }
-    out << summary << ".\n";
+    out << summary
+        << (errors > 0 ? ": the controller refuses this file at set-up (fail = -1).\n"
+                       : ": the controller accepts this file.\n");
 }
 
 }  // namespace discon

@@ -13,7 +13,7 @@ namespace discon {
 enum class ParameterState {
     read,               // bound the number written in the file
     missing,            // not in the file: binds -1.0
-    emptyList,          // written with nothing after "=": binds -1.0
+    emptyList,          // written with only blanks after "=": binds -1.0
     notANumber,         // the value does not begin with a number: binds 0.0
     trailingText,       // a number followed by other text, which is ignored
     writtenAsMinusOne,  // -1, which cannot be told from a missing key
@@ -38,7 +38,7 @@ struct UnknownKey {
     bool neverRead = false;
 };
 
-enum class Severity { note, warning, error };
+enum class Severity { warning, error };
 
 struct Problem {
     Severity severity = Severity::warning;
@@ -62,10 +62,11 @@ const char* parameterUnit(const std::string& key);
 // Reads the file with the library's reader into a store of its own, binds it and examines the result.
 CheckResult checkParameterFile(const std::string& path);
 
-// 2 when the file could not be opened or reading stopped at a bad line, else 1 with warnings, else 0.
+// 2 when the file could not be opened or reading stopped at a bad line; else 3 when the controller refuses the file
+// at set-up (a key it needs has no value, or a value is out of range); else 1 with warnings, else 0.
 int exitStatus(const CheckResult& result);
 
-// The readable report; quiet prints only the problems (warnings and errors), one a line.
+// The readable report; quiet prints only the problems, one a line.
 void printCheckResult(std::ostream& out, const CheckResult& result, bool quiet);
 
 }  // namespace discon
