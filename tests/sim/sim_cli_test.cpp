@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -295,6 +297,61 @@ TEST_F(SimProgram, SweepMeetsTheReferenceOperatingPoints)
     EXPECT_EQ(lines(outcome.out).front(),
               "each row a steady hub-height wind without turbulence, run until the means of "
               "two successive 20 s windows agree; the means of the last window:");
+}
+
+// The README's table of steady operating points is what the sweep gives, to the digits it shows.
+TEST_F(SimProgram, ReadmeOperatingPointsAreWhatTheSweepShows)
+{
+    std::vector<std::vector<std::string>> table;
+    for (const std::string& line : lines(readFile(DISCON_README))) {
+        if (table.empty() && !line.starts_with("| wind [m/s] |")) {
+            continue;
+        }
+        if (!line.starts_with("|")) {
+            break;
+        }
+        if (line.starts_with("|---")) {
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::istringstream stream(line.substr(1));
+        for (std::string cell; std::getline(stream, cell, '|');) {
+            cells.push_back(cell.substr(1, cell.size() - 2));
+        }
+        table.push_back(cells);
+    }
+    ASSERT_GE(table.size(), 2U) << "no table of steady operating points in the README";
+
+    const Outcome outcome = run("--sweep 5:25:1 --no-plot --out sweep");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::vector<std::vector<double>> sweep;
+    for (const std::string& line : lines(readFile(dir_ / "sweep" / "sweep.csv"))) {
+        sweep.push_back(csvRow(line));
+    }
+    // README row label, sweep CSV column, scale from the CSV's unit to the README's.
+    const std::map<std::string, std::pair<std::size_t, double>> columns = {
+        {"generator speed [rad/s]", {3, 1.0}},
+        {"tip-speed ratio [-]", {6, 1.0}},
+        {"pitch [deg]", {4, 1.0}},
+        {"electrical power [kW]", {1, 1e-3}},
+    };
+    for (std::size_t row = 1; row < table.size(); ++row) {
+        const auto column = columns.find(table[row].front());
+        ASSERT_NE(column, columns.end()) << table[row].front();
+        ASSERT_EQ(table[row].size(), table[0].size()) << table[row].front();
+        for (std::size_t i = 1; i < table[0].size(); ++i) {
+            const double wind = parseNumber(table[0][i]).value_or(-1.0);
+            const auto point = std::find_if(sweep.begin(), sweep.end(),
+                                            [wind](const std::vector<double>& values) { return values[0] == wind; });
+            ASSERT_NE(point, sweep.end()) << wind;
+            const std::string& written = table[row][i];
+            const std::size_t point_at = written.find('.');
+            const int decimals = point_at == std::string::npos ? 0 : static_cast<int>(written.size() - point_at - 1);
+            EXPECT_NEAR(parseNumber(written).value_or(-1e300), (*point)[column->second.first] * column->second.second,
+                        0.5 * std::pow(10.0, -decimals) + 1e-9)
+                << table[row].front() << " at " << wind << " m/s";
+        }
+    }
 }
 
 }  // namespace

@@ -251,7 +251,8 @@ std::string helpText(const Options& defaults)
     return "Usage: discon-sim [options]\n"
            "Runs a Bladed-style controller library (DISCON) in closed loop with a one-degree-of-freedom model of the\n"
            "VORN 5MW reference turbine, calling it every 0.0125 s as a simulation host does, and writes a CSV, a PNG\n"
-           "figure (with gnuplot) and a summary.\n"
+           "figure (with gnuplot) and a summary. Each run first settles in the wind of t = 0 until the controller\n"
+           "holds the turbine steady; the settling is left out of the outputs.\n"
            "\n"
            "Options (default in brackets):\n"
            "  --library PATH         controller library to load [" +
