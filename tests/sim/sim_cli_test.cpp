@@ -271,6 +271,29 @@ TEST_F(SimProgram, PhasesGoByTheWindTheRotorSaw)
         << steady.out;
 }
 
+// Beyond the power-coefficient fit the model only repeats the fit's edge: a run or a sweep point there says so.
+TEST_F(SimProgram, SaysWhereTheRotorLeftThePowerCoefficientFit)
+{
+    const Outcome inside = run("--wind 8 --duration 10 --no-plot");
+    ASSERT_EQ(inside.status, 0) << inside.err;
+    EXPECT_EQ(inside.err, "");
+
+    const Outcome below = run("--wind 3 --duration 10 --no-plot");
+    ASSERT_EQ(below.status, 0) << below.err;
+    EXPECT_EQ(lines(below.err).back(),
+              "discon-sim: warning: in 201 of 201 CSV rows, from t = 0.00 s (tip-speed ratio 15.48, pitch 0.00 deg), "
+              "the rotor ran outside the power-coefficient fit (tip-speed ratio 2.5 to 11, pitch -2 to 26 deg): its "
+              "aerodynamic torque there is the fit's edge value, not the rotor's");
+
+    const Outcome sweep = run("--sweep 3:5:2 --no-plot --out sweep");
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    const std::vector<std::string> table = lines(sweep.out);
+    ASSERT_GE(table.size(), 5U) << sweep.out;
+    EXPECT_TRUE(table[2].ends_with("  (outside the Cp fit)")) << table[2];
+    EXPECT_TRUE(table[3].ends_with("9.899")) << table[3];
+    EXPECT_TRUE(table[4].starts_with("(outside the Cp fit): the mean operating point lies beyond")) << table[4];
+}
+
 TEST_F(SimProgram, SweepMeetsTheReferenceOperatingPoints)
 {
     const Outcome outcome = run("--sweep 8:16:8 --no-plot --out sweep");

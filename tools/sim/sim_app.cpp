@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +18,7 @@
 #endif
 
 #include "controller_loader.h"
+#include "cp_surface.h"
 #include "sim_options.h"
 #include "sim_output.h"
 #include "simulation.h"
@@ -27,6 +29,7 @@ namespace discon::sim {
 namespace {
 
 constexpr int kExitControllerFailure = 1;
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr int kExitUsage = 2;
 
 int usageError(const std::string& message)
@@ -194,17 +197,24 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
     }
     PhaseMeans phases = makePhaseMeans();
     std::int64_t rows = 0;
+    std::int64_t rowsOutsideFit = 0;
+    Sample firstOutsideFit{};
     Simulation simulation;
     const auto start = std::chrono::steady_clock::now();
-    const bool completed = runSimulation(simulation, library, wind, settings, duration, sampleEvery,
-                                         [&](const Sample& sample) {
-                                             writeCsvRow(csv, sample);
-                                             // The first row is the starting state; every later one stands for
-                                             // the interval before it.
-                                             if (rows++ > 0) {
-                                                 addToPhases(phases, sample);
-                                             }
-                                         });
+    const bool completed = runSimulation(
+        simulation, library, wind, settings, duration, sampleEvery, [&](const Sample& sample) {
+            writeCsvRow(csv, sample);
+            if (sample.wind > 0.0 &&
+                !withinPowerCoefficientFit(sample.tipSpeedRatio, sample.pitch * kDegreesPerRadian) &&
+                rowsOutsideFit++ == 0) {
+                firstOutsideFit = sample;
+            }
+            // The first row is the starting state; every later one stands for
+            // the interval before it.
+            if (rows++ > 0) {
+                addToPhases(phases, sample);
+            }
+        });
     const double elapsed = secondsSince(start);
     if (!closeCsv(csv, error)) {
         return usageError(error);
@@ -227,6 +237,15 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
                 description.c_str(), currentTime(simulation), elapsed, settlingTime(simulation),
                 static_cast<long long>(simulation.calls) + 2);
     std::fputs(phaseSummary(phases, options.outputStep, options.turbulence > 0.0).c_str(), stdout);
+    if (rowsOutsideFit > 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "discon-sim: warning: in %lld of %lld CSV rows, from t = %.2f s (tip-speed ratio %.2f, pitch %.2f "
+                     "deg), the rotor ran outside the power-coefficient fit (tip-speed ratio 2.5 to 11, pitch -2 to 26 "
+                     "deg): its aerodynamic torque there is the fit's edge value, not the rotor's\n",
+                     static_cast<long long>(rowsOutsideFit), static_cast<long long>(rows), firstOutsideFit.time,
+                     firstOutsideFit.tipSpeedRatio, firstOutsideFit.pitch * kDegreesPerRadian);
+    }
     std::printf("CSV: %s\n", csvPath.c_str());
     std::fflush(stdout);
     reportFigure(root + ".gp",

@@ -152,6 +152,7 @@ void appendSweepCsvRow(std::string& text, const SweepPoint& point)
 std::string sweepTable(const std::vector<SweepPoint>& points)
 {
     std::string text = " wind [m/s]  power [kW]  rotor [rpm]  generator [rad/s]  pitch [deg]  torque [N m]   TSR\n";
+    bool outside = false;
     for (const SweepPoint& point : points) {
         text += padLeft(fixed(point.windSpeed, 2), 11);
         text += padLeft(fixed(point.power / 1000.0, 1), 12);
@@ -160,7 +161,13 @@ std::string sweepTable(const std::vector<SweepPoint>& points)
         text += padLeft(fixed(point.pitch * kDegreesPerRadian, 3), 13);
         text += padLeft(fixed(point.torque, 1), 14);
         text += padLeft(fixed(point.tipSpeedRatio, 3), 7);
-        text += point.settled ? "\n" : "  (not settled)\n";
+        text += point.settled ? "" : "  (not settled)";
+        text += point.outsideFit ? "  (outside the Cp fit)\n" : "\n";
+        outside = outside || point.outsideFit;
+    }
+    if (outside) {
+        text += "(outside the Cp fit): the mean operating point lies beyond the power-coefficient fit (tip-speed ratio "
+                "2.5 to 11, pitch -2 to 26 deg), whose edge value the model takes there\n";
     }
     return text;
 }

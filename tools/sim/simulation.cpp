@@ -109,7 +109,7 @@ bool startSimulation(Simulation& simulation, const LoadedLibrary& library, const
     simulation.wind = &wind;
     simulation.settings = settings;
     simulation.meanWindSpeed = meanWindSpeed(wind.history, std::max(duration, kControllerInterval));
-    simulation.state = steadyOperatingPoint(settings.turbine, baseWindAt(wind, 0.0));
+    simulation.state = steadyOperatingPoint(settings.turbine, windAt(wind, 0.0));
     simulation.demands = ActuatorDemands{simulation.state.pitch, simulation.state.generatorTorque};
     simulation.calls = 0;
     simulation.originCalls = 0;
@@ -150,7 +150,6 @@ Sample currentSample(const Simulation& simulation)
     const double time = currentTime(simulation);
     Sample sample{};
     sample.time = time;
-    sample.baseWind = baseWindAt(*simulation.wind, simulation.settling ? 0.0 : time);
     sample.wind = hostWindAt(simulation, time);
     sample.rotorSpeed = state.rotorSpeed;
     sample.generatorSpeed = generatorSpeed(turbine, state);
@@ -217,9 +216,16 @@ bool settleSimulation(Simulation& simulation, SweepPoint& point)
             sums.tipSpeedRatio += sample.tipSpeedRatio;
         }
         const auto n = static_cast<double>(kWindowCalls);
-        point = SweepPoint{windAt(*simulation.wind, 0.0), sums.power / n,          sums.rotorSpeed / n,
-                           sums.generatorSpeed / n,       sums.pitch / n,          sums.torque / n,
-                           sums.tipSpeedRatio / n,        currentTime(simulation), false};
+        point = SweepPoint{windAt(*simulation.wind, 0.0),
+                           sums.power / n,
+                           sums.rotorSpeed / n,
+                           sums.generatorSpeed / n,
+                           sums.pitch / n,
+                           sums.torque / n,
+                           sums.tipSpeedRatio / n,
+                           currentTime(simulation),
+                           false,
+                           false};
         const auto close = [](double a, double b, double tolerance) {
             return std::abs(a - b) <= tolerance * std::max(std::abs(b), 1.0);
         };
@@ -232,6 +238,8 @@ bool settleSimulation(Simulation& simulation, SweepPoint& point)
         previous = point;
     }
     simulation.settled = point.settled;
+    point.outsideFit = point.windSpeed > 0.0 &&
+                       !withinPowerCoefficientFit(point.tipSpeedRatio, point.pitch * kDegreesPerRadian);
     return true;
 }
 

@@ -50,7 +50,6 @@ struct Simulation {
 
 struct Sample {
     double time;            // s
-    double baseWind;        // m/s, the wind history without turbulence
     double wind;            // m/s
     double rotorSpeed;      // rad/s
     double generatorSpeed;  // rad/s
@@ -99,6 +98,7 @@ struct SweepPoint {
     double tipSpeedRatio;
     double simulatedTime;  // s, the whole run the point took
     bool settled;
+    bool outsideFit;  // the mean operating point lies outside the power-coefficient fit
 };
 
 // Length of the averaging windows of a steady point, and the bounds of a settling.
