@@ -88,6 +88,7 @@ TEST_F(RecordedRun, HostFillsTheRecordsAsACommonHostDoes)
     RunSettings settings;
     settings.parameterFile = "/data/turbine/vorn5mw.in";
     settings.outputName = "out/run";
+    settings.settle = false;  // the recording controller's fixed demands would hold no steady state
     const WindInput wind{steadyWind(16.0), {}};
     Simulation simulation;
     std::vector<Sample> samples;
@@ -152,7 +153,8 @@ TEST(ControllerFailure, StopsTheRunWithTheLibrarysMessage)
     EXPECT_EQ(samples, 0);
     EXPECT_EQ(
         simulation.failure,
-        "the controller reported a failure (fail = -1) at t = 0.0000 s: cannot open the parameter file missing.in");
+        "the controller reported a failure (fail = -1) at t = 0.0000 s of the settling before the run: cannot open the "
+        "parameter file missing.in");
     unloadController(library);
 }
 

@@ -3,9 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +92,9 @@ TEST_F(SimProgram, HelpListsEveryOptionWithItsDefault)
 TEST_F(SimProgram, FaultsGiveOneLineAndTheirExitStatus)
 {
     std::ofstream(dir_ / "bad.txt") << "0 8\n5 9\n5 10\n";
+    std::ofstream(dir_ / "comma.txt") << "# time, wind\n0 8,5\n";
+    std::ofstream(dir_ / "fast.txt") << "0 8\n10 95\n";
+    std::ofstream(dir_ / "long.txt") << "0 8\n2e6 9\n";
     struct Case {
         std::string arguments;
         int status;
@@ -102,10 +108,36 @@ TEST_F(SimProgram, FaultsGiveOneLineAndTheirExitStatus)
          "(not including) 1, such as 0.1"},
         {"--output-step 0.03", 2,
          "discon-sim: bad value \"0.03\" for --output-step: expected a whole multiple of "
-         "0.0125 s"},
+         "0.0125 s, at most 1e6 s"},
+        {"--output-step 53687091.2", 2,
+         "discon-sim: bad value \"53687091.2\" for --output-step: expected a whole multiple of "
+         "0.0125 s, at most 1e6 s"},
         {"--sweep 9:5:1", 2,
-         "discon-sim: bad value \"9:5:1\" for --sweep: expected FROM:TO:STEP in m/s with 0 < FROM "
-         "<= TO, STEP > 0 and at most 1000 speeds"},
+         "discon-sim: bad value \"9:5:1\" for --sweep: expected FROM:TO:STEP in m/s with 0 <= FROM "
+         "<= TO <= 70, STEP > 0 and at most 1000 speeds"},
+        {"--sweep 5:80:5", 2,
+         "discon-sim: bad value \"5:80:5\" for --sweep: expected FROM:TO:STEP in m/s with 0 <= FROM "
+         "<= TO <= 70, STEP > 0 and at most 1000 speeds"},
+        {"--sweep -1:5:1", 2,
+         "discon-sim: bad value \"-1:5:1\" for --sweep: expected FROM:TO:STEP in m/s with 0 <= FROM "
+         "<= TO <= 70, STEP > 0 and at most 1000 speeds"},
+        {"--sweep 5:25:1e-300", 2,
+         "discon-sim: bad value \"5:25:1e-300\" for --sweep: expected FROM:TO:STEP in m/s with 0 <= FROM "
+         "<= TO <= 70, STEP > 0 and at most 1000 speeds"},
+        {"--wind 70.5", 2,
+         "discon-sim: bad value \"70.5\" for --wind: expected a steady wind speed from 0 to 70 m/s, or a wind file"},
+        {"--wind -1", 2,
+         "discon-sim: bad value \"-1\" for --wind: expected a steady wind speed from 0 to 70 m/s, or a wind file"},
+        {"--wind=nan", 2,
+         "discon-sim: bad value \"nan\" for --wind: expected a steady wind speed from 0 to 70 m/s, or a wind file"},
+        {"--wind 1e400", 2,
+         "discon-sim: bad value \"1e400\" for --wind: expected a steady wind speed from 0 to 70 m/s, or a wind file"},
+        {"--wind comma.txt --no-plot", 2,
+         "discon-sim: comma.txt:2: decimal comma in \"8,5\": write 8.5 (a line with a comma is split at its commas)"},
+        {"--wind fast.txt --no-plot", 2,
+         "discon-sim: fast.txt:2: wind speed above 70 m/s: \"95\" (the second column is the hub-height wind in m/s)"},
+        {"--wind long.txt --no-plot", 2,
+         "discon-sim: long.txt: the wind file runs to 2000000 s, longer than a run may be (1e6 s): give --duration"},
         {"--sweep 5:9:1 --wind 8", 2,
          "discon-sim: --sweep runs steady winds of its own: it takes no --wind, "
          "--duration or --turbulence"},
@@ -115,8 +147,8 @@ TEST_F(SimProgram, FaultsGiveOneLineAndTheirExitStatus)
         {"--wind bad.txt --no-plot", 2, "discon-sim: bad.txt:3: time does not rise above the previous line's"},
         {"--wind none.txt --no-plot", 2, "discon-sim: none.txt: cannot open the wind file"},
         {std::string("--library ") + SIM_FAILING_CONTROLLER + " --params gone.in --no-plot", 1,
-         "discon-sim: the controller reported a failure (fail = -1) at t = 0.0000 s: cannot open the parameter file "
-         "gone.in"},
+         "discon-sim: the controller reported a failure (fail = -1) at t = 0.0000 s of the settling before the run: "
+         "cannot open the parameter file gone.in"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = run(c.arguments);
@@ -160,6 +192,108 @@ TEST_F(SimProgram, WritesTheCsvAndSkipsTheFigureWithoutGnuplot)
     EXPECT_NEAR(last[2], last[3] / 97.0 * 30.0 / 3.14159265358979, 1e-3);
 }
 
+// The run starts where the controller holds the turbine: the demo's turbulent ramp starts at 5 m/s, where an ideal
+// controller would turn the generator below the example file's cut-in speed (70.16 rad/s) and this one cannot.
+TEST_F(SimProgram, StartsFromTheStateTheControllerHolds)
+{
+    struct Case {
+        std::string arguments;
+        double steadiness;  // largest change of the generator speed over the run, rad/s
+    };
+    const Case cases[] = {
+        {"--wind 5 --duration 20", 0.01},
+        {"--wind 16 --duration 20", 0.01},
+        {std::string("--wind ") + DISCON_EXAMPLES_DIR +
+             "/wind/ramp_5_to_20.txt --turbulence 0.1 --seed 1 --duration 20",
+         5.0},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run(c.arguments + " --no-plot --out o");
+        ASSERT_EQ(outcome.status, 0) << c.arguments << ": " << outcome.err;
+        EXPECT_NE(outcome.out.find(" s of settling in the wind of t = 0, left out of the outputs ("), std::string::npos)
+            << outcome.out;
+        const std::vector<std::string> csv = lines(readFile(dir_ / "o" / "run.csv"));
+        ASSERT_EQ(csv.size(), 402U) << c.arguments;
+        const std::vector<double> first = csvRow(csv[1]);
+        EXPECT_EQ(first[0], 0.0);
+        EXPECT_GT(first[3], 70.16224) << c.arguments;
+        // Neither actuator is still on its way to a demand it was handed at the start.
+        EXPECT_NEAR(first[4], first[5], 0.01) << c.arguments;
+        EXPECT_NEAR(first[6], first[7], 0.01 * first[7]) << c.arguments;
+        double lowest = first[3];
+        double highest = first[3];
+        for (std::size_t row = 1; row < csv.size(); ++row) {
+            lowest = std::min(lowest, csvRow(csv[row])[3]);
+            highest = std::max(highest, csvRow(csv[row])[3]);
+        }
+        EXPECT_LT(highest - lowest, c.steadiness) << c.arguments;
+    }
+}
+
+// With turbulence the phases go by the wind the rotor saw: a steady 9.5 m/s with 20 % turbulence spends time in
+// all three, and every phase's mean wind lies within its bounds.
+TEST_F(SimProgram, PhasesGoByTheWindTheRotorSaw)
+{
+    const Outcome outcome = run("--wind 9.5 --turbulence 0.2 --seed 3 --duration 300 --no-plot");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> out = lines(outcome.out);
+    const auto header = std::find(out.begin(), out.end(),
+                                  "phases by the hub-height wind the rotor saw (turbulence included) at each CSV row, "
+                                  "every 0.05 s:");
+    ASSERT_NE(header, out.end()) << outcome.out;
+    struct Phase {
+        const char* name;
+        double low;
+        double high;
+    };
+    const Phase phases[] = {{"below rated (wind < 10 m/s)", 0.0, 10.0},
+                            {"around rated (10 to 13 m/s)", 10.0, 13.0},
+                            {"above rated (wind >= 13 m/s)", 13.0, 70.0}};
+    double total = 0.0;
+    for (const Phase& phase : phases) {
+        const auto row = std::find_if(header, out.end(),
+                                      [&](const std::string& line) { return line.starts_with(phase.name); });
+        ASSERT_NE(row, out.end()) << phase.name << "\n" << outcome.out;
+        std::istringstream numbers(row->substr(std::string(phase.name).size()));
+        double time = 0.0;
+        double wind = 0.0;
+        numbers >> time >> wind;
+        EXPECT_GT(time, 10.0) << *row;
+        EXPECT_GE(wind, phase.low) << *row;
+        EXPECT_LT(wind, phase.high) << *row;
+        total += time;
+    }
+    EXPECT_NEAR(total, 300.0, 0.2) << outcome.out;
+
+    const Outcome steady = run("--wind 8 --duration 10 --no-plot");
+    ASSERT_EQ(steady.status, 0) << steady.err;
+    EXPECT_NE(steady.out.find("\nphases by the hub-height wind at each CSV row, every 0.05 s:\n"), std::string::npos)
+        << steady.out;
+}
+
+// Beyond the power-coefficient fit the model only repeats the fit's edge: a run or a sweep point there says so.
+TEST_F(SimProgram, SaysWhereTheRotorLeftThePowerCoefficientFit)
+{
+    const Outcome inside = run("--wind 8 --duration 10 --no-plot");
+    ASSERT_EQ(inside.status, 0) << inside.err;
+    EXPECT_EQ(inside.err, "");
+
+    const Outcome below = run("--wind 3 --duration 10 --no-plot");
+    ASSERT_EQ(below.status, 0) << below.err;
+    EXPECT_EQ(lines(below.err).back(),
+              "discon-sim: warning: in 201 of 201 CSV rows, from t = 0.00 s (tip-speed ratio 15.48, pitch 0.00 deg), "
+              "the rotor ran outside the power-coefficient fit (tip-speed ratio 2.5 to 11, pitch -2 to 26 deg): its "
+              "aerodynamic torque there is the fit's edge value, not the rotor's");
+
+    const Outcome sweep = run("--sweep 3:5:2 --no-plot --out sweep");
+    ASSERT_EQ(sweep.status, 0) << sweep.err;
+    const std::vector<std::string> table = lines(sweep.out);
+    ASSERT_GE(table.size(), 5U) << sweep.out;
+    EXPECT_TRUE(table[2].ends_with("  (outside the Cp fit)")) << table[2];
+    EXPECT_TRUE(table[3].ends_with("9.899")) << table[3];
+    EXPECT_TRUE(table[4].starts_with("(outside the Cp fit): the mean operating point lies beyond")) << table[4];
+}
+
 TEST_F(SimProgram, SweepMeetsTheReferenceOperatingPoints)
 {
     const Outcome outcome = run("--sweep 8:16:8 --no-plot --out sweep");
@@ -183,6 +317,64 @@ TEST_F(SimProgram, SweepMeetsTheReferenceOperatingPoints)
     EXPECT_NEAR(above[4], 12.0, 1.0);
     EXPECT_EQ(above[7], 1.0);
     EXPECT_NE(outcome.out.find("      16.00      5000.0"), std::string::npos) << outcome.out;
+    EXPECT_EQ(lines(outcome.out).front(),
+              "each row a steady hub-height wind without turbulence, run until the means of "
+              "two successive 20 s windows agree; the means of the last window:");
+}
+
+// The README's table of steady operating points is what the sweep gives, to the digits it shows.
+TEST_F(SimProgram, ReadmeOperatingPointsAreWhatTheSweepShows)
+{
+    std::vector<std::vector<std::string>> table;
+    for (const std::string& line : lines(readFile(DISCON_README))) {
+        if (table.empty() && !line.starts_with("| wind [m/s] |")) {
+            continue;
+        }
+        if (!line.starts_with("|")) {
+            break;
+        }
+        if (line.starts_with("|---")) {
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::istringstream stream(line.substr(1));
+        for (std::string cell; std::getline(stream, cell, '|');) {
+            cells.push_back(cell.substr(1, cell.size() - 2));
+        }
+        table.push_back(cells);
+    }
+    ASSERT_GE(table.size(), 2U) << "no table of steady operating points in the README";
+
+    const Outcome outcome = run("--sweep 5:25:1 --no-plot --out sweep");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::vector<std::vector<double>> sweep;
+    for (const std::string& line : lines(readFile(dir_ / "sweep" / "sweep.csv"))) {
+        sweep.push_back(csvRow(line));
+    }
+    // README row label, sweep CSV column, scale from the CSV's unit to the README's.
+    const std::map<std::string, std::pair<std::size_t, double>> columns = {
+        {"generator speed [rad/s]", {3, 1.0}},
+        {"tip-speed ratio [-]", {6, 1.0}},
+        {"pitch [deg]", {4, 1.0}},
+        {"electrical power [kW]", {1, 1e-3}},
+    };
+    for (std::size_t row = 1; row < table.size(); ++row) {
+        const auto column = columns.find(table[row].front());
+        ASSERT_NE(column, columns.end()) << table[row].front();
+        ASSERT_EQ(table[row].size(), table[0].size()) << table[row].front();
+        for (std::size_t i = 1; i < table[0].size(); ++i) {
+            const double wind = parseNumber(table[0][i]).value_or(-1.0);
+            const auto point = std::find_if(sweep.begin(), sweep.end(),
+                                            [wind](const std::vector<double>& values) { return values[0] == wind; });
+            ASSERT_NE(point, sweep.end()) << wind;
+            const std::string& written = table[row][i];
+            const std::size_t point_at = written.find('.');
+            const int decimals = point_at == std::string::npos ? 0 : static_cast<int>(written.size() - point_at - 1);
+            EXPECT_NEAR(parseNumber(written).value_or(-1e300), (*point)[column->second.first] * column->second.second,
+                        0.5 * std::pow(10.0, -decimals) + 1e-9)
+                << table[row].front() << " at " << wind << " m/s";
+        }
+    }
 }
 
 }  // namespace

@@ -16,18 +16,25 @@ TEST(WindFile, ParsesColumnsCommentsAndSeparators)
                              "  0, 5.0\r\n"
                              "! a comment in another host's style\n"
                              "10\t7.5  180.0 0.0\n"
+                             "15,6.25,gust ahead\r"
                              "+20 1e1";
     std::string error;
     const auto wind = parseWindText(text, "ramp.txt", error);
     ASSERT_TRUE(wind) << error;
-    EXPECT_EQ(wind->times, (std::vector<double>{0.0, 10.0, 20.0}));
-    EXPECT_EQ(wind->speeds, (std::vector<double>{5.0, 7.5, 10.0}));
+    EXPECT_EQ(wind->times, (std::vector<double>{0.0, 10.0, 15.0, 20.0}));
+    EXPECT_EQ(wind->speeds, (std::vector<double>{5.0, 7.5, 6.25, 10.0}));
     EXPECT_DOUBLE_EQ(windSpeedAt(*wind, -1.0), 5.0);
     EXPECT_DOUBLE_EQ(windSpeedAt(*wind, 5.0), 6.25);
     EXPECT_DOUBLE_EQ(windSpeedAt(*wind, 10.0), 7.5);
-    EXPECT_DOUBLE_EQ(windSpeedAt(*wind, 15.0), 8.75);
+    EXPECT_DOUBLE_EQ(windSpeedAt(*wind, 17.5), 8.125);
     EXPECT_DOUBLE_EQ(windSpeedAt(*wind, 99.0), 10.0);
     EXPECT_DOUBLE_EQ(windSpeedAt(steadyWind(8.0), 1234.5), 8.0);
+
+    for (const char* csv : {"0,8.5\n", "0, 8.5\n", "0 ,8.5,\n", "\t0\t,\t8.5\n", "0 8.5\n"}) {
+        const auto line = parseWindText(csv, "w.txt", error);
+        ASSERT_TRUE(line) << csv << ": " << error;
+        EXPECT_EQ(line->speeds, std::vector<double>{8.5}) << csv;
+    }
 }
 
 TEST(WindFile, FaultsNameTheLine)
@@ -38,12 +45,26 @@ TEST(WindFile, FaultsNameTheLine)
     };
     const Case cases[] = {
         {"0 5\n10\n", "w.txt:2: expected a time [s] and a wind speed [m/s]"},
+        {"0 5\n10,\n", "w.txt:2: expected a time [s] and a wind speed [m/s]"},
+        {"0 5\n,10\n", "w.txt:2: expected a time [s] and a wind speed [m/s]"},
+        {"0 8,5\n", "w.txt:1: decimal comma in \"8,5\": write 8.5 (a line with a comma is split at its commas)"},
+        {"0 5\n10\t12,25 180\n",
+         "w.txt:2: decimal comma in \"12,25\": write 12.25 (a line with a comma is split at its commas)"},
+        {"0,8 5\n", "w.txt:1: \"8 5\" is not one number (a line with a comma is split at its commas only)"},
         {"0 5\n10 fast\n", "w.txt:2: not a number: \"fast\""},
         {"0 5\n1.5x 6\n", "w.txt:2: not a number: \"1.5x\""},
-        {"0 5\n# c\n10 nan\n", "w.txt:3: not a number: \"nan\""},
-        {"0 5\n10 -1\n", "w.txt:2: negative wind speed"},
+        {"0 5\n10 8;5\n", "w.txt:2: not a number: \"8;5\""},
+        {"0 5\n# c\n10 nan\n", "w.txt:3: not a finite number: \"nan\""},
+        {"0 5\n10 -inf\n", "w.txt:2: not a finite number: \"-inf\""},
+        {"0 5\n10 1e400\n", "w.txt:2: number out of range: \"1e400\""},
+        {"0 5\n1e400 5\n", "w.txt:2: number out of range: \"1e400\""},
+        {"0 5\n2e9 5\n", "w.txt:2: time beyond 1e9 s: \"2e9\""},
+        {"0 5\n10 -1\n", "w.txt:2: negative wind speed: \"-1\""},
+        {"0 5\n10 70.5\n",
+         "w.txt:2: wind speed above 70 m/s: \"70.5\" (the second column is the hub-height wind in m/s)"},
         {"0 5\n10 6\n10 7\n", "w.txt:3: time does not rise above the previous line's"},
-        {"0 5\n10 6\n9 7\n", "w.txt:3: time does not rise above the previous line's"},
+        {"0 5\r\n10 6\r\n9 7\r\n", "w.txt:3: time does not rise above the previous line's"},
+        {"0 5\r10 6\r9 7\r", "w.txt:3: time does not rise above the previous line's"},
         {"", "w.txt: no data (expected lines of time [s] and wind speed [m/s])"},
         {"# only a comment\n\n", "w.txt: no data (expected lines of time [s] and wind speed [m/s])"},
     };
@@ -55,6 +76,9 @@ TEST(WindFile, FaultsNameTheLine)
     std::string error;
     EXPECT_FALSE(readWindFile("/nonexistent/wind.txt", error));
     EXPECT_EQ(error, "/nonexistent/wind.txt: cannot open the wind file");
+    const auto edge = parseWindText("0 0\n1 70\n", "w.txt", error);
+    ASSERT_TRUE(edge) << error;
+    EXPECT_EQ(edge->speeds, (std::vector<double>{0.0, 70.0}));
 }
 
 TEST(Turbulence, IsSeededAndHasTheIntensityAskedFor)

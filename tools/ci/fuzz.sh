@@ -11,11 +11,11 @@ build_dir=${2:-build-fuzz}
 cmake -S . -B "$build_dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDISCON_WERROR=ON -DDISCON_BUILD_FUZZ=ON -DDISCON_BUILD_TESTS=OFF -DDISCON_BUILD_BENCH=OFF \
   -DDISCON_BUILD_TOOLS=OFF -DDISCON_BUILD_CI_PROGRAMS=OFF >/dev/null
-cmake --build "$build_dir" -j 8 --target parameter_file_fuzz host_calls_fuzz >/dev/null
+cmake --build "$build_dir" -j 8 --target parameter_file_fuzz host_calls_fuzz sim_input_fuzz >/dev/null
 
 mkdir -p "$build_dir/artifacts"
 status=0
-for target in parameter_file_fuzz host_calls_fuzz; do
+for target in parameter_file_fuzz host_calls_fuzz sim_input_fuzz; do
   corpus=$build_dir/corpus/$target
   mkdir -p "$corpus"
   seeds=(fuzz/corpus/${target%_fuzz})
@@ -24,6 +24,10 @@ for target in parameter_file_fuzz host_calls_fuzz; do
   if [ "$target" = parameter_file_fuzz ]; then
     seeds+=(examples tests/data)
     options+=(-dict=fuzz/parameter_file.dict -max_len=4096)
+  fi
+  if [ "$target" = sim_input_fuzz ]; then
+    seeds+=(examples/wind)
+    options+=(-dict=fuzz/sim_input.dict -max_len=2048)
   fi
   log=$build_dir/$target.log
   echo "-- $target for ${seconds} s"

@@ -52,4 +52,10 @@ double powerCoefficient(double tipSpeedRatio, double pitchDegrees)
     return cp;
 }
 
+bool withinPowerCoefficientFit(double tipSpeedRatio, double pitchDegrees)
+{
+    return tipSpeedRatio >= kMinTipSpeedRatio && tipSpeedRatio <= kMaxTipSpeedRatio && pitchDegrees >= kMinPitch &&
+           pitchDegrees <= kMaxPitch;
+}
+
 }  // namespace discon::sim

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +18,7 @@
 #endif
 
 #include "controller_loader.h"
+#include "cp_surface.h"
 #include "sim_options.h"
 #include "sim_output.h"
 #include "simulation.h"
@@ -27,6 +29,7 @@ namespace discon::sim {
 namespace {
 
 constexpr int kExitControllerFailure = 1;
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr int kExitUsage = 2;
 
 int usageError(const std::string& message)
@@ -130,9 +133,11 @@ int runSweep(const Options& options, const LoadedLibrary& library, const RunSett
     if (!writeTextFile(csvPath, csv, error)) {
         return usageError(error);
     }
+    std::printf("each row a steady hub-height wind without turbulence, run until the means of two successive %.0f s "
+                "windows agree; the means of the last window:\n",
+                kSteadyWindow);
     std::fputs(sweepTable(points).c_str(), stdout);
-    std::printf("means over the last %.0f s of each run; %zu wind speeds, %.0f s simulated in %.3f s\n", kSteadyWindow,
-                points.size(), simulated, elapsed);
+    std::printf("%zu wind speeds, %.0f s simulated in %.3f s\n", points.size(), simulated, elapsed);
     std::printf("sweep CSV: %s\n", csvPath.c_str());
     if (savedOutput >= 0) {
         std::printf("the controller's own output: %s\n", logPath.c_str());
@@ -151,11 +156,8 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
     WindInput wind;
     std::string description;
     double duration = kDefaultSteadyDuration;
-    if (const auto speed = parseNumber(options.wind)) {
-        if (*speed < 0.0) {
-            return usageError("bad value \"" + options.wind + "\" for --wind: a wind speed must not be negative");
-        }
-        wind.history = steadyWind(*speed);
+    if (options.steadySpeed) {
+        wind.history = steadyWind(*options.steadySpeed);
         description = "steady " + options.wind + " m/s";
     } else {
         std::string error;
@@ -166,6 +168,10 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
         wind.history = std::move(*history);
         duration = lastTime(wind.history);
         description = fileName(options.wind);
+        if (!options.duration && duration > kMaxDuration) {
+            return usageError(options.wind + ": the wind file runs to " + std::to_string(std::llround(duration)) +
+                              " s, longer than a run may be (1e6 s): give --duration");
+        }
     }
     if (options.duration) {
         duration = *options.duration;
@@ -191,20 +197,33 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
     }
     PhaseMeans phases = makePhaseMeans();
     std::int64_t rows = 0;
+    std::int64_t rowsOutsideFit = 0;
+    Sample firstOutsideFit{};
     Simulation simulation;
     const auto start = std::chrono::steady_clock::now();
-    const bool completed = runSimulation(simulation, library, wind, settings, duration, sampleEvery,
-                                         [&](const Sample& sample) {
-                                             writeCsvRow(csv, sample);
-                                             // The first row is the starting state; every later one stands for
-                                             // the interval before it.
-                                             if (rows++ > 0) {
-                                                 addToPhases(phases, sample);
-                                             }
-                                         });
+    const bool completed = runSimulation(
+        simulation, library, wind, settings, duration, sampleEvery, [&](const Sample& sample) {
+            writeCsvRow(csv, sample);
+            if (sample.wind > 0.0 &&
+                !withinPowerCoefficientFit(sample.tipSpeedRatio, sample.pitch * kDegreesPerRadian) &&
+                rowsOutsideFit++ == 0) {
+                firstOutsideFit = sample;
+            }
+            // The first row is the starting state; every later one stands for
+            // the interval before it.
+            if (rows++ > 0) {
+                addToPhases(phases, sample);
+            }
+        });
     const double elapsed = secondsSince(start);
     if (!closeCsv(csv, error)) {
         return usageError(error);
+    }
+    if (settlingTime(simulation) > 0.0 && !simulation.settled) {
+        std::fprintf(stderr,
+                     "discon-sim: the turbine had not settled after %.0f s in the wind of t = 0: the run starts from "
+                     "where it stood\n",
+                     settlingTime(simulation));
     }
     if (!completed) {
         std::fprintf(stderr, "discon-sim: %s\n", simulation.failure.c_str());
@@ -213,9 +232,20 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
         }
         return kExitControllerFailure;
     }
-    std::printf("%s: %.1f s simulated in %.3f s (%lld controller calls)\n", description.c_str(),
-                currentTime(simulation), elapsed, static_cast<long long>(simulation.calls) + 2);
-    std::fputs(phaseSummary(phases, options.outputStep).c_str(), stdout);
+    std::printf("%s: %.1f s simulated in %.3f s after %.1f s of settling in the wind of t = 0, left out of the "
+                "outputs (%lld controller calls)\n",
+                description.c_str(), currentTime(simulation), elapsed, settlingTime(simulation),
+                static_cast<long long>(simulation.calls) + 2);
+    std::fputs(phaseSummary(phases, options.outputStep, options.turbulence > 0.0).c_str(), stdout);
+    if (rowsOutsideFit > 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "discon-sim: warning: in %lld of %lld CSV rows, from t = %.2f s (tip-speed ratio %.2f, pitch %.2f "
+                     "deg), the rotor ran outside the power-coefficient fit (tip-speed ratio 2.5 to 11, pitch -2 to 26 "
+                     "deg): its aerodynamic torque there is the fit's edge value, not the rotor's\n",
+                     static_cast<long long>(rowsOutsideFit), static_cast<long long>(rows), firstOutsideFit.time,
+                     firstOutsideFit.tipSpeedRatio, firstOutsideFit.pitch * kDegreesPerRadian);
+    }
     std::printf("CSV: %s\n", csvPath.c_str());
     std::fflush(stdout);
     reportFigure(root + ".gp",

@@ -1,17 +1,31 @@
 #include "sim_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <string_view>
 
 #include "host_swap.h"
+#include "tool_location.h"
 #include "wind_input.h"
 
+// In the build folder the defaults are the built library and the source tree's example; anywhere else (installed)
+// they are found from the executable's own folder, where the install rules put them.
+#ifndef DISCON_SIM_BUILD_FOLDER
+#define DISCON_SIM_BUILD_FOLDER ""
+#endif
 #ifndef DISCON_SIM_DEFAULT_LIBRARY
 #define DISCON_SIM_DEFAULT_LIBRARY "libdiscon.so"
 #endif
 #ifndef DISCON_SIM_DEFAULT_PARAMETERS
 #define DISCON_SIM_DEFAULT_PARAMETERS "examples/vorn5mw.in"
+#endif
+#ifndef DISCON_SIM_INSTALLED_LIBRARY
+#define DISCON_SIM_INSTALLED_LIBRARY "../lib/libdiscon.so"
+#endif
+#ifndef DISCON_SIM_INSTALLED_PARAMETERS
+#define DISCON_SIM_INSTALLED_PARAMETERS "../share/discon/examples/vorn5mw.in"
 #endif
 
 namespace discon::sim {
@@ -19,7 +33,6 @@ namespace discon::sim {
 namespace {
 
 constexpr std::size_t kMaxSweepPoints = 1000;
-constexpr double kMaxDuration = 1.0e6;
 
 bool isWholeMultiple(double value, double unit)
 {
@@ -37,11 +50,15 @@ bool parseSweep(std::string_view text, SweepRange& range)
     const auto from = parseNumber(text.substr(0, first));
     const auto to = parseNumber(text.substr(first + 1, second - first - 1));
     const auto step = parseNumber(text.substr(second + 1));
-    if (!from || !to || !step || *from <= 0.0 || *to < *from || *step <= 0.0) {
+    if (!from || !to || !step || *from < 0.0 || *to < *from || *to > kMaxWindSpeed || *step <= 0.0) {
+        return false;
+    }
+    // Counted in floating point first: a tiny step gives a count no integer holds.
+    if (std::floor((*to - *from) / *step + 1e-9) + 1.0 > static_cast<double>(kMaxSweepPoints)) {
         return false;
     }
     range = SweepRange{*from, *to, *step};
-    return sweepCount(range) <= kMaxSweepPoints;
+    return true;
 }
 
 template <typename Integer>
@@ -60,8 +77,14 @@ std::optional<Integer> parseInteger(std::string_view text)
 Options defaultOptions()
 {
     Options options;
-    options.library = DISCON_SIM_DEFAULT_LIBRARY;
-    options.parameterFile = DISCON_SIM_DEFAULT_PARAMETERS;
+    const std::filesystem::path here = executableFolder();
+    if (here.empty() || runsFromFolder(here, DISCON_SIM_BUILD_FOLDER)) {
+        options.library = DISCON_SIM_DEFAULT_LIBRARY;
+        options.parameterFile = DISCON_SIM_DEFAULT_PARAMETERS;
+    } else {
+        options.library = (here / DISCON_SIM_INSTALLED_LIBRARY).lexically_normal().string();
+        options.parameterFile = (here / DISCON_SIM_INSTALLED_PARAMETERS).lexically_normal().string();
+    }
     return options;
 }
 
@@ -73,7 +96,7 @@ std::size_t sweepCount(const SweepRange& range)
 
 double sweepSpeed(const SweepRange& range, std::size_t index)
 {
-    return range.from + static_cast<double>(index) * range.step;
+    return std::min(range.from + static_cast<double>(index) * range.step, range.to);
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error)
@@ -134,6 +157,15 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             } else if (option == "--params") {
                 options.parameterFile = value;
             } else if (option == "--wind") {
+                // Whatever reads as a number is a steady speed, never a file name ("./8" names a file).
+                options.steadySpeed.reset();
+                if (looksLikeNumber(value)) {
+                    const auto speed = parseNumber(value);
+                    if (!speed || *speed < 0.0 || *speed > kMaxWindSpeed) {
+                        return bad("a steady wind speed from 0 to 70 m/s, or a wind file");
+                    }
+                    options.steadySpeed = *speed;
+                }
                 options.wind = value;
                 options.windGiven = true;
             } else if (option == "--out") {
@@ -186,8 +218,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
             const auto number = parseNumber(value);
-            if (!number || !isWholeMultiple(*number, kControllerInterval)) {
-                return bad("a whole multiple of 0.0125 s");
+            if (!number || *number > kMaxDuration || !isWholeMultiple(*number, kControllerInterval)) {
+                return bad("a whole multiple of 0.0125 s, at most 1e6 s");
             }
             options.outputStep = *number;
         } else if (option == "--sweep") {
@@ -196,7 +228,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
             SweepRange range{};
             if (!parseSweep(value, range)) {
-                return bad("FROM:TO:STEP in m/s with 0 < FROM <= TO, STEP > 0 and at most 1000 speeds");
+                return bad("FROM:TO:STEP in m/s with 0 <= FROM <= TO <= 70, STEP > 0 and at most 1000 speeds");
             }
             options.sweep = range;
         } else {
@@ -219,7 +251,8 @@ std::string helpText(const Options& defaults)
     return "Usage: discon-sim [options]\n"
            "Runs a Bladed-style controller library (DISCON) in closed loop with a one-degree-of-freedom model of the\n"
            "VORN 5MW reference turbine, calling it every 0.0125 s as a simulation host does, and writes a CSV, a PNG\n"
-           "figure (with gnuplot) and a summary.\n"
+           "figure (with gnuplot) and a summary. Each run first settles in the wind of t = 0 until the controller\n"
+           "holds the turbine steady; the settling is left out of the outputs.\n"
            "\n"
            "Options (default in brackets):\n"
            "  --library PATH         controller library to load [" +
@@ -228,8 +261,8 @@ std::string helpText(const Options& defaults)
            "  --params PATH          parameter file handed to the controller [" +
            defaults.parameterFile +
            "]\n"
-           "  --wind SPEED|FILE      steady wind speed in m/s, or a wind file: lines of time [s] and wind speed\n"
-           "                         [m/s], linearly interpolated [8]\n"
+           "  --wind SPEED|FILE      steady wind speed from 0 to 70 m/s, or a wind file: lines of time [s] and wind\n"
+           "                         speed [m/s], linearly interpolated [8]\n"
            "  --duration SECONDS     simulated time [600 for a steady wind; a wind file's last time]\n"
            "  --turbulence I         turbulence intensity (0.1 is 10 %) added with the Kaimal spectrum [0, none]\n"
            "  --seed N               seed of the turbulence: the same seed gives the same wind [1]\n"

@@ -15,7 +15,8 @@ struct SweepRange {
 struct Options {
     std::string library;
     std::string parameterFile;
-    std::string wind = "8";
+    std::string wind = "8";                   // as given: a steady speed or a wind file
+    std::optional<double> steadySpeed = 8.0;  // m/s, when wind is a number; otherwise wind names a file
     bool windGiven = false;
     std::optional<double> duration;
     double turbulence = 0.0;
@@ -29,7 +30,8 @@ struct Options {
     bool help = false;
 };
 
-inline constexpr double kDefaultSteadyDuration = 600.0;
+inline constexpr double kDefaultSteadyDuration = 600.0;  // s
+inline constexpr double kMaxDuration = 1.0e6;            // s, the longest run
 
 // The options with the defaults built in (the built library and the example parameter file).
 Options defaultOptions();

@@ -36,6 +36,14 @@ std::string fixed(double value, int precision)
     return text;
 }
 
+// The shortest text that reads back as the value.
+std::string shortest(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return {buffer, result.ptr};
+}
+
 std::string padLeft(const std::string& text, std::size_t width)
 {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -144,6 +152,7 @@ void appendSweepCsvRow(std::string& text, const SweepPoint& point)
 std::string sweepTable(const std::vector<SweepPoint>& points)
 {
     std::string text = " wind [m/s]  power [kW]  rotor [rpm]  generator [rad/s]  pitch [deg]  torque [N m]   TSR\n";
+    bool outside = false;
     for (const SweepPoint& point : points) {
         text += padLeft(fixed(point.windSpeed, 2), 11);
         text += padLeft(fixed(point.power / 1000.0, 1), 12);
@@ -152,7 +161,13 @@ std::string sweepTable(const std::vector<SweepPoint>& points)
         text += padLeft(fixed(point.pitch * kDegreesPerRadian, 3), 13);
         text += padLeft(fixed(point.torque, 1), 14);
         text += padLeft(fixed(point.tipSpeedRatio, 3), 7);
-        text += point.settled ? "\n" : "  (not settled)\n";
+        text += point.settled ? "" : "  (not settled)";
+        text += point.outsideFit ? "  (outside the Cp fit)\n" : "\n";
+        outside = outside || point.outsideFit;
+    }
+    if (outside) {
+        text += "(outside the Cp fit): the mean operating point lies beyond the power-coefficient fit (tip-speed ratio "
+                "2.5 to 11, pitch -2 to 26 deg), whose edge value the model takes there\n";
     }
     return text;
 }
@@ -169,7 +184,7 @@ PhaseMeans makePhaseMeans()
 void addToPhases(PhaseMeans& means, const Sample& sample)
 {
     for (PhaseMeans::Phase& phase : means.phases) {
-        if (sample.baseWind >= phase.low && sample.baseWind < phase.high) {
+        if (sample.wind >= phase.low && sample.wind < phase.high) {
             phase.count += 1.0;
             phase.wind += sample.wind;
             phase.power += sample.power;
@@ -179,10 +194,12 @@ void addToPhases(PhaseMeans& means, const Sample& sample)
     }
 }
 
-std::string phaseSummary(const PhaseMeans& means, double sampleInterval)
+std::string phaseSummary(const PhaseMeans& means, double sampleInterval, bool turbulent)
 {
-    std::string text = padRight("phase", 30) +
-                       "  time [s]  wind [m/s]  power [MW]  generator speed [rad/s]  pitch [deg]\n";
+    std::string text = std::string("phases by the hub-height wind ") +
+                       (turbulent ? "the rotor saw (turbulence included) " : "") + "at each CSV row, every " +
+                       shortest(sampleInterval) + " s:\n";
+    text += padRight("phase", 30) + "  time [s]  wind [m/s]  power [MW]  generator speed [rad/s]  pitch [deg]\n";
     for (const PhaseMeans::Phase& phase : means.phases) {
         if (phase.count == 0.0) {
             continue;
@@ -254,7 +271,7 @@ std::string runPlotScript(const std::string& csvPath, const std::string& pngPath
     script += "data = " + quoted(absolute(csvPath)) + "\n";
     script += "set datafile separator ','\n"
               "set grid\n"
-              "set key top left horizontal\n"
+              "set key top left horizontal opaque\n"
               "set autoscale xfix\n"
               "set offsets 0, 0, graph 0.25, 0\n"
               "set lmargin 12\n"
@@ -269,11 +286,12 @@ std::string runPlotScript(const std::string& csvPath, const std::string& pngPath
               "plot data every ::1 using 1:3 with lines lw 1.5 lc rgb '#2ca02c' title 'rotor speed', "
               "12.1 with lines dt 2 lc rgb 'gray40' title 'rated 12.1 rpm'\n"
               "set ylabel 'pitch [deg]'\n"
-              "plot data every ::1 using 1:6 with lines lw 2.5 lc rgb '#d62728' title 'pitch', "
-              "'' every ::1 using 1:5 with lines lw 1 lc rgb '#ffbb33' title 'pitch demand'\n"
+              "plot data every ::1 using 1:6 with lines lw 2.5 lc rgb '#d62728' title 'pitch (actuator)', "
+              "'' every ::1 using 1:5 with lines lw 1.2 dt (8,6) lc rgb 'black' title 'pitch demand'\n"
               "set ylabel 'generator torque [kN m]'\n"
-              "plot data every ::1 using 1:($8/1000) with lines lw 2.5 lc rgb '#9467bd' title 'generator torque', "
-              "'' every ::1 using 1:($7/1000) with lines lw 1 lc rgb '#ffbb33' title 'torque demand'\n"
+              "plot data every ::1 using 1:($8/1000) with lines lw 2.5 lc rgb '#9467bd' title 'generator torque "
+              "(actuator)', '' every ::1 using 1:($7/1000) with lines lw 1.2 dt (8,6) lc rgb 'black' "
+              "title 'torque demand'\n"
               "set format x '%g'\n"
               "set xlabel 'time [s]'\n"
               "set ylabel 'electrical power [MW]'\n"
@@ -294,7 +312,7 @@ std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPa
         "EOD\n"
         "set datafile separator ','\n"
         "set grid\n"
-        "set key top left\n"
+        "set key bottom right opaque\n"
         "set multiplot layout 4,1 title " +
         quoted(title) +
         " margins 0.1,0.97,0.05,0.95 spacing 0,0.012\n"
@@ -307,14 +325,14 @@ std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPa
         "plot data every ::1 using 1:3 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#2ca02c' title 'mean rotor speed', "
         "12.1 with lines dt 2 lc rgb 'gray40' title 'rated 12.1 rpm'\n"
         "set ylabel 'tip-speed ratio [-]'\n"
-        "set key top right\n"
+        "set key top right opaque\n"
         "set yrange [*:*]\n"
         "plot data every ::1 using 1:7 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#1f77b4' title 'tip-speed ratio', "
         "7.48 with lines dt 2 lc rgb 'gray40' title 'region 2: 7.48'\n"
         "set format x '%g'\n"
         "set xlabel 'wind speed [m/s]'\n"
         "set ylabel 'pitch [deg]'\n"
-        "set key top left\n"
+        "set key top left opaque\n"
         "set yrange [0:*]\n"
         "plot data every ::1 using 1:5 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#d62728' title 'mean pitch', "
         "$reference using 1:2 with points pt 6 ps 1.5 lc rgb 'black' title 'reference operating points'\n"

@@ -18,8 +18,8 @@ void appendSweepCsvRow(std::string& text, const SweepPoint& point);
 // The sweep as a table for a terminal.
 std::string sweepTable(const std::vector<SweepPoint>& points);
 
-// Running means over the parts of a run whose wind (without turbulence) lies below 10 m/s, between 10 and
-// 13 m/s and at 13 m/s or more.
+// Running means over the samples of a run whose hub-height wind, as the rotor saw it (turbulence included), lies
+// below 10 m/s, between 10 and 13 m/s and at 13 m/s or more.
 struct PhaseMeans {
     struct Phase {
         const char* name = "";
@@ -36,8 +36,9 @@ struct PhaseMeans {
 
 PhaseMeans makePhaseMeans();
 void addToPhases(PhaseMeans& means, const Sample& sample);
-// The means as a table for a terminal; each sample stands for sampleInterval seconds.
-std::string phaseSummary(const PhaseMeans& means, double sampleInterval);
+// The means as a table for a terminal, under a line that says what the phases are based on; each sample stands for
+// sampleInterval seconds.
+std::string phaseSummary(const PhaseMeans& means, double sampleInterval, bool turbulent);
 
 // A run's CSV, written as the run goes so that a long run keeps no rows in memory.
 struct CsvWriter {

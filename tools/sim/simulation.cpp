@@ -13,11 +13,19 @@ namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
-std::string formatTime(double time)
+// "t = 12.3375 s", or where in the settling before the run a call was.
+std::string describeTime(const Simulation& simulation)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", time);
+    char text[96];
+    std::snprintf(text, sizeof text, simulation.settling ? "t = %.4f s of the settling before the run" : "t = %.4f s",
+                  currentTime(simulation));
     return text;
+}
+
+// The wind the rotor sees: held at its value of t = 0 while settling.
+double hostWindAt(const Simulation& simulation, double time)
+{
+    return windAt(*simulation.wind, simulation.settling ? 0.0 : time);
 }
 
 // Hands the buffers to the library and checks what comes back.
@@ -30,17 +38,16 @@ bool callController(Simulation& simulation)
     buffers.fail = 0;
     simulation.library->entry(buffers.swap.data(), &buffers.fail, buffers.infile.c_str(), buffers.outname.data(),
                               buffers.message.data());
-    const double time = currentTime(simulation);
     if (buffers.fail < 0) {
-        simulation.failure = "the controller reported a failure (fail = " + std::to_string(buffers.fail) +
-                             ") at t = " + formatTime(time) + " s: " + messageText(buffers);
+        simulation.failure = "the controller reported a failure (fail = " + std::to_string(buffers.fail) + ") at " +
+                             describeTime(simulation) + ": " + messageText(buffers);
         return false;
     }
     if (buffers.fail > 0) {
         const std::string warning = messageText(buffers);
         if (warning != simulation.lastWarning) {
-            std::fprintf(stderr, "discon-sim: warning from the controller at t = %s s: %s\n", formatTime(time).c_str(),
-                         warning.c_str());
+            std::fprintf(stderr, "discon-sim: warning from the controller at %s: %s\n",
+                         describeTime(simulation).c_str(), warning.c_str());
             simulation.lastWarning = warning;
         }
     }
@@ -49,10 +56,9 @@ bool callController(Simulation& simulation)
 
 bool exchange(Simulation& simulation, int status)
 {
-    const double time = currentTime(simulation);
     HostMeasurements measured;
-    measured.time = time;
-    measured.windSpeed = windAt(*simulation.wind, time);
+    measured.time = controllerTime(simulation);
+    measured.windSpeed = hostWindAt(simulation, currentTime(simulation));
     measured.meanWindSpeed = simulation.meanWindSpeed;
     fillSwapRecords(simulation.buffers, status, simulation.settings.turbine, simulation.state, simulation.demands,
                     measured);
@@ -61,7 +67,7 @@ bool exchange(Simulation& simulation, int status)
     }
     const std::string problem = readDemands(simulation.buffers, simulation.demands);
     if (!problem.empty()) {
-        simulation.failure = problem + " at t = " + formatTime(time) + " s";
+        simulation.failure = problem + " at " + describeTime(simulation);
         return false;
     }
     return true;
@@ -83,7 +89,17 @@ double windAt(const WindInput& wind, double time)
 double currentTime(const Simulation& simulation)
 {
     // Times are whole multiples of the interval, never a running sum.
+    return static_cast<double>(simulation.calls - simulation.originCalls) * kControllerInterval;
+}
+
+double controllerTime(const Simulation& simulation)
+{
     return static_cast<double>(simulation.calls) * kControllerInterval;
+}
+
+double settlingTime(const Simulation& simulation)
+{
+    return static_cast<double>(simulation.originCalls) * kControllerInterval;
 }
 
 bool startSimulation(Simulation& simulation, const LoadedLibrary& library, const WindInput& wind,
@@ -93,9 +109,12 @@ bool startSimulation(Simulation& simulation, const LoadedLibrary& library, const
     simulation.wind = &wind;
     simulation.settings = settings;
     simulation.meanWindSpeed = meanWindSpeed(wind.history, std::max(duration, kControllerInterval));
-    simulation.state = steadyOperatingPoint(settings.turbine, baseWindAt(wind, 0.0));
+    simulation.state = steadyOperatingPoint(settings.turbine, windAt(wind, 0.0));
     simulation.demands = ActuatorDemands{simulation.state.pitch, simulation.state.generatorTorque};
     simulation.calls = 0;
+    simulation.originCalls = 0;
+    simulation.settling = settings.settle;
+    simulation.settled = false;
     simulation.lastWarning.clear();
     simulation.failure.clear();
     resetHostBuffers(simulation.buffers, settings.parameterFile, settings.outputName);
@@ -111,8 +130,8 @@ bool advanceSimulation(Simulation& simulation)
     for (int i = 0; i < substeps; ++i) {
         const double t0 = start + h * i;
         advanceActuators(turbine, simulation.state, simulation.demands, h);
-        advanceRotor(turbine, simulation.state, windAt(*simulation.wind, t0), windAt(*simulation.wind, t0 + 0.5 * h),
-                     windAt(*simulation.wind, t0 + h), h);
+        advanceRotor(turbine, simulation.state, hostWindAt(simulation, t0), hostWindAt(simulation, t0 + 0.5 * h),
+                     hostWindAt(simulation, t0 + h), h);
     }
     ++simulation.calls;
     return exchange(simulation, 1);
@@ -131,8 +150,7 @@ Sample currentSample(const Simulation& simulation)
     const double time = currentTime(simulation);
     Sample sample{};
     sample.time = time;
-    sample.baseWind = baseWindAt(*simulation.wind, time);
-    sample.wind = windAt(*simulation.wind, time);
+    sample.wind = hostWindAt(simulation, time);
     sample.rotorSpeed = state.rotorSpeed;
     sample.generatorSpeed = generatorSpeed(turbine, state);
     sample.pitchDemand = simulation.demands.pitch;
@@ -153,41 +171,40 @@ bool runSimulation(Simulation& simulation, const LoadedLibrary& library, const W
     if (!startSimulation(simulation, library, wind, settings, duration)) {
         return false;
     }
+    if (simulation.settling) {
+        SweepPoint settled{};
+        if (!settleSimulation(simulation, settled)) {
+            return false;
+        }
+        simulation.originCalls = simulation.calls;
+        simulation.settling = false;
+    }
     sink(currentSample(simulation));
-    while (simulation.calls < intervals) {
+    while (simulation.calls - simulation.originCalls < intervals) {
         if (!advanceSimulation(simulation)) {
             return false;
         }
-        if (simulation.calls % sampleEvery == 0 || simulation.calls == intervals) {
+        const std::int64_t done = simulation.calls - simulation.originCalls;
+        if (done % sampleEvery == 0 || done == intervals) {
             sink(currentSample(simulation));
         }
     }
     return finishSimulation(simulation);
 }
 
-bool runSteadyPoint(const LoadedLibrary& library, const RunSettings& settings, double windSpeed, SweepPoint& point,
-                    std::string& failure)
+bool settleSimulation(Simulation& simulation, SweepPoint& point)
 {
     const auto kWindowCalls = static_cast<std::int64_t>(std::llround(kSteadyWindow / kControllerInterval));
-    constexpr std::int64_t kMinimumWindows = 3;
-    constexpr std::int64_t kMaximumWindows = 30;  // 600 s
-    constexpr double kSpeedTolerance = 1e-4;      // relative
-    constexpr double kPitchTolerance = 1e-4;      // rad
-    constexpr double kPowerTolerance = 1e-4;      // relative
+    constexpr double kSpeedTolerance = 1e-4;  // relative
+    constexpr double kPitchTolerance = 1e-4;  // rad
+    constexpr double kPowerTolerance = 1e-4;  // relative
 
-    const WindInput wind{steadyWind(windSpeed), {}};
-    Simulation simulation;
-    if (!startSimulation(simulation, library, wind, settings, kMaximumWindows * kSteadyWindow)) {
-        failure = simulation.failure;
-        return false;
-    }
     SweepPoint previous{};
     point = SweepPoint{};
-    for (std::int64_t window = 1; window <= kMaximumWindows; ++window) {
+    for (int window = 1; window <= kMaximumSettlingWindows; ++window) {
         SweepPoint sums{};
         for (std::int64_t i = 0; i < kWindowCalls; ++i) {
             if (!advanceSimulation(simulation)) {
-                failure = simulation.failure;
                 return false;
             }
             const Sample sample = currentSample(simulation);
@@ -199,13 +216,20 @@ bool runSteadyPoint(const LoadedLibrary& library, const RunSettings& settings, d
             sums.tipSpeedRatio += sample.tipSpeedRatio;
         }
         const auto n = static_cast<double>(kWindowCalls);
-        point = SweepPoint{windSpeed,      sums.power / n,  sums.rotorSpeed / n,    sums.generatorSpeed / n,
-                           sums.pitch / n, sums.torque / n, sums.tipSpeedRatio / n, currentTime(simulation),
+        point = SweepPoint{windAt(*simulation.wind, 0.0),
+                           sums.power / n,
+                           sums.rotorSpeed / n,
+                           sums.generatorSpeed / n,
+                           sums.pitch / n,
+                           sums.torque / n,
+                           sums.tipSpeedRatio / n,
+                           currentTime(simulation),
+                           false,
                            false};
         const auto close = [](double a, double b, double tolerance) {
             return std::abs(a - b) <= tolerance * std::max(std::abs(b), 1.0);
         };
-        if (window >= kMinimumWindows && close(point.rotorSpeed, previous.rotorSpeed, kSpeedTolerance) &&
+        if (window >= kMinimumSettlingWindows && close(point.rotorSpeed, previous.rotorSpeed, kSpeedTolerance) &&
             std::abs(point.pitch - previous.pitch) <= kPitchTolerance &&
             close(point.power, previous.power, kPowerTolerance)) {
             point.settled = true;
@@ -213,10 +237,26 @@ bool runSteadyPoint(const LoadedLibrary& library, const RunSettings& settings, d
         }
         previous = point;
     }
-    if (!finishSimulation(simulation)) {
+    simulation.settled = point.settled;
+    point.outsideFit = point.windSpeed > 0.0 &&
+                       !withinPowerCoefficientFit(point.tipSpeedRatio, point.pitch * kDegreesPerRadian);
+    return true;
+}
+
+bool runSteadyPoint(const LoadedLibrary& library, const RunSettings& settings, double windSpeed, SweepPoint& point,
+                    std::string& failure)
+{
+    const WindInput wind{steadyWind(windSpeed), {}};
+    // The wind is steady anyway: the run is its own settling, timed from the first call.
+    RunSettings steady = settings;
+    steady.settle = false;
+    Simulation simulation;
+    if (!startSimulation(simulation, library, wind, steady, kMaximumSettlingWindows * kSteadyWindow) ||
+        !settleSimulation(simulation, point) || !finishSimulation(simulation)) {
         failure = simulation.failure;
         return false;
     }
+    point.windSpeed = windSpeed;
     return true;
 }
 

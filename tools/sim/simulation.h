@@ -25,6 +25,9 @@ struct RunSettings {
     std::string parameterFile;
     std::string outputName;  // the run's root name, handed over as outname
     int substeps = 4;        // turbine-model steps per controller interval
+    // Settle the closed loop in the wind of t = 0 before the run, so that the run starts where the loaded controller
+    // holds the turbine; the settling is never sampled.
+    bool settle = true;
     TurbineProperties turbine = vorn5mw;
 };
 
@@ -37,14 +40,16 @@ struct Simulation {
     TurbineState state;
     ActuatorDemands demands;
     HostBuffers buffers;
-    std::int64_t calls = 0;  // the next call is at calls x 0.0125 s
+    std::int64_t calls = 0;        // intervals since the first call
+    std::int64_t originCalls = 0;  // intervals before t = 0, spent settling
+    bool settling = false;         // the wind is held at its value of t = 0
+    bool settled = false;          // the settling ended with two agreeing windows
     std::string lastWarning;
     std::string failure;  // set when the run had to stop
 };
 
 struct Sample {
     double time;            // s
-    double baseWind;        // m/s, the wind history without turbulence
     double wind;            // m/s
     double rotorSpeed;      // rad/s
     double generatorSpeed;  // rad/s
@@ -57,8 +62,9 @@ struct Sample {
     double powerCoefficient;
 };
 
-// Starts the turbine at the steady operating point for the wind at time 0 and makes the first call (status 0).
-// Returns false with failure set when the controller reports a failure.
+// Starts the turbine at the steady operating point for the wind at time 0 under an ideal controller and makes the
+// first call (status 0); with settings.settle the simulation is then settling. Returns false with failure set when
+// the controller reports a failure.
 bool startSimulation(Simulation& simulation, const LoadedLibrary& library, const WindInput& wind,
                      const RunSettings& settings, double duration);
 
@@ -69,10 +75,15 @@ bool advanceSimulation(Simulation& simulation);
 bool finishSimulation(Simulation& simulation);
 
 Sample currentSample(const Simulation& simulation);
+// Time of the run: 0 where the settling ended (during the settling, the time since the first call).
 double currentTime(const Simulation& simulation);
+// Time since the controller's first call, as the host's time record shows it.
+double controllerTime(const Simulation& simulation);
+// Settling time spent before t = 0.
+double settlingTime(const Simulation& simulation);
 
-// Runs for the whole number of controller intervals nearest to duration, handing every sampleEvery-th call's
-// sample (the first and the last included) to the sink.
+// Settles (with settings.settle), then runs for the whole number of controller intervals nearest to duration,
+// handing every sampleEvery-th call's sample (the first, at t = 0, and the last included) to the sink.
 bool runSimulation(Simulation& simulation, const LoadedLibrary& library, const WindInput& wind,
                    const RunSettings& settings, double duration, int sampleEvery,
                    const std::function<void(const Sample&)>& sink);
@@ -87,10 +98,18 @@ struct SweepPoint {
     double tipSpeedRatio;
     double simulatedTime;  // s, the whole run the point took
     bool settled;
+    bool outsideFit;  // the mean operating point lies outside the power-coefficient fit
 };
 
-// Length of the averaging windows of a steady point.
+// Length of the averaging windows of a steady point, and the bounds of a settling.
 inline constexpr double kSteadyWindow = 20.0;  // s
+inline constexpr int kMinimumSettlingWindows = 3;
+inline constexpr int kMaximumSettlingWindows = 30;
+
+// Runs the held wind in windows of kSteadyWindow until the means over two successive windows agree (at least
+// kMinimumSettlingWindows, at most kMaximumSettlingWindows); point holds the last window's means and whether they
+// agreed with the one before.
+bool settleSimulation(Simulation& simulation, SweepPoint& point);
 
 // Runs one steady wind speed until the averages over two successive windows agree, then reports the last window.
 bool runSteadyPoint(const LoadedLibrary& library, const RunSettings& settings, double windSpeed, SweepPoint& point,

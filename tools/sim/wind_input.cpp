@@ -3,30 +3,72 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
-#include <sstream>
+#include <memory>
 
 namespace discon::sim {
 
 namespace {
 
-constexpr std::string_view kSeparators = " \t,\r";
+constexpr std::string_view kBlanks = " \t";
+// Far beyond any run (at most 1e6 s), and small enough that time differences never overflow.
+constexpr double kMaxWindTime = 1e9;  // s
 
-std::vector<std::string_view> splitFields(std::string_view line)
+enum class NumberForm { finite, notFinite, outOfRange, notANumber };
+
+struct Number {
+    NumberForm form = NumberForm::notANumber;
+    double value = 0.0;
+};
+
+Number scanNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    double value = 0.0;
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || end != text.data() + text.size()) {
+        return {};
+    }
+    if (status == std::errc::result_out_of_range) {
+        return {NumberForm::outOfRange, 0.0};
+    }
+    if (status != std::errc()) {
+        return {};
+    }
+    return {std::isfinite(value) ? NumberForm::finite : NumberForm::notFinite, value};
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    const std::size_t start = text.find_first_not_of(kBlanks);
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
+}
+
+std::vector<std::string_view> splitAt(std::string_view text, std::string_view separators)
 {
     std::vector<std::string_view> fields;
     std::size_t position = 0;
-    while (position < line.size()) {
-        const std::size_t start = line.find_first_not_of(kSeparators, position);
+    while (position < text.size()) {
+        const std::size_t start = text.find_first_not_of(separators, position);
         if (start == std::string_view::npos) {
             break;
         }
-        const std::size_t end = std::min(line.find_first_of(kSeparators, start), line.size());
-        fields.push_back(line.substr(start, end - start));
+        const std::size_t end = std::min(text.find_first_of(separators, start), text.size());
+        fields.push_back(text.substr(start, end - start));
         position = end;
     }
     return fields;
+}
+
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string located(std::string_view source, std::size_t line, const std::string& reason)
@@ -34,20 +76,87 @@ std::string located(std::string_view source, std::size_t line, const std::string
     return std::string(source) + ":" + std::to_string(line) + ": " + reason;
 }
 
+// The time and the wind speed of a data line, or why the line cannot give them.
+struct LineFields {
+    std::string_view time;
+    std::string_view speed;
+    std::string fault;
+};
+
+LineFields splitLine(std::string_view line)
+{
+    LineFields result;
+    if (line.find(',') == std::string_view::npos) {
+        const std::vector<std::string_view> fields = splitAt(line, kBlanks);
+        if (fields.size() < 2) {
+            result.fault = "expected a time [s] and a wind speed [m/s]";
+            return result;
+        }
+        result.time = fields[0];
+        result.speed = fields[1];
+        return result;
+    }
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = line.find(',', start);
+        fields.push_back(trimBlanks(line.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    if (fields.size() < 2 || fields[0].empty() || fields[1].empty()) {
+        result.fault = "expected a time [s] and a wind speed [m/s]";
+        return result;
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::vector<std::string_view> words = splitAt(fields[i], kBlanks);
+        if (words.size() < 2) {
+            continue;
+        }
+        // "0 8,5": a number, a blank, then digits on both sides of the comma.
+        const std::string_view before = words.back();
+        const std::vector<std::string_view> next = i + 1 < fields.size() ? splitAt(fields[i + 1], kBlanks)
+                                                                         : std::vector<std::string_view>{};
+        if (allDigits(before) && !next.empty() && allDigits(next.front())) {
+            const std::string written = std::string(before) + "," + std::string(next.front());
+            result.fault = "decimal comma in \"" + written + "\": write " + std::string(before) + "." +
+                           std::string(next.front()) + " (a line with a comma is split at its commas)";
+        } else {
+            result.fault = "\"" + std::string(fields[i]) +
+                           "\" is not one number (a line with a comma is split at its commas only)";
+        }
+        return result;
+    }
+    result.time = fields[0];
+    result.speed = fields[1];
+    return result;
+}
+
+std::string numberFault(const Number& number, std::string_view text)
+{
+    switch (number.form) {
+    case NumberForm::notFinite:
+        return "not a finite number: \"" + std::string(text) + "\"";
+    case NumberForm::outOfRange:
+        return "number out of range: \"" + std::string(text) + "\"";
+    default:
+        return "not a number: \"" + std::string(text) + "\"";
+    }
+}
+
 }  // namespace
 
 std::optional<double> parseNumber(std::string_view text)
 {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    double value = 0.0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || status != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    const Number number = scanNumber(text);
+    if (number.form != NumberForm::finite) {
         return std::nullopt;
     }
-    return value;
+    return number.value;
 }
+
+bool looksLikeNumber(std::string_view text) { return scanNumber(text).form != NumberForm::notANumber; }
 
 WindHistory steadyWind(double speed) { return WindHistory{{0.0}, {speed}}; }
 
@@ -57,35 +166,53 @@ std::optional<WindHistory> parseWindText(std::string_view text, std::string_view
     std::size_t lineNumber = 0;
     std::size_t position = 0;
     while (position < text.size()) {
-        const std::size_t end = std::min(text.find('\n', position), text.size());
+        const std::size_t end = std::min(text.find_first_of("\r\n", position), text.size());
         const std::string_view line = text.substr(position, end - position);
         position = end + 1;
+        if (end < text.size() && text[end] == '\r' && position < text.size() && text[position] == '\n') {
+            ++position;
+        }
         ++lineNumber;
 
-        const std::vector<std::string_view> fields = splitFields(line);
-        if (fields.empty() || fields.front().front() == '#' || fields.front().front() == '!') {
+        const std::string_view content = trimBlanks(line);
+        if (content.empty() || content.front() == '#' || content.front() == '!') {
             continue;
         }
-        if (fields.size() < 2) {
-            error = located(source, lineNumber, "expected a time [s] and a wind speed [m/s]");
+        const LineFields fields = splitLine(content);
+        if (!fields.fault.empty()) {
+            error = located(source, lineNumber, fields.fault);
             return std::nullopt;
         }
-        const std::optional<double> time = parseNumber(fields[0]);
-        const std::optional<double> speed = parseNumber(fields[1]);
-        if (!time || !speed) {
-            error = located(source, lineNumber, "not a number: \"" + std::string(!time ? fields[0] : fields[1]) + "\"");
+        const Number time = scanNumber(fields.time);
+        if (time.form != NumberForm::finite) {
+            error = located(source, lineNumber, numberFault(time, fields.time));
             return std::nullopt;
         }
-        if (*speed < 0.0) {
-            error = located(source, lineNumber, "negative wind speed");
+        if (std::abs(time.value) > kMaxWindTime) {
+            error = located(source, lineNumber, "time beyond 1e9 s: \"" + std::string(fields.time) + "\"");
             return std::nullopt;
         }
-        if (!wind.times.empty() && !(*time > wind.times.back())) {
+        const Number speed = scanNumber(fields.speed);
+        if (speed.form != NumberForm::finite) {
+            error = located(source, lineNumber, numberFault(speed, fields.speed));
+            return std::nullopt;
+        }
+        if (speed.value < 0.0) {
+            error = located(source, lineNumber, "negative wind speed: \"" + std::string(fields.speed) + "\"");
+            return std::nullopt;
+        }
+        if (speed.value > kMaxWindSpeed) {
+            error = located(source, lineNumber,
+                            "wind speed above 70 m/s: \"" + std::string(fields.speed) +
+                                "\" (the second column is the hub-height wind in m/s)");
+            return std::nullopt;
+        }
+        if (!wind.times.empty() && !(time.value > wind.times.back())) {
             error = located(source, lineNumber, "time does not rise above the previous line's");
             return std::nullopt;
         }
-        wind.times.push_back(*time);
-        wind.speeds.push_back(*speed);
+        wind.times.push_back(time.value);
+        wind.speeds.push_back(speed.value);
     }
     if (wind.times.empty()) {
         error = std::string(source) + ": no data (expected lines of time [s] and wind speed [m/s])";
@@ -96,14 +223,21 @@ std::optional<WindHistory> parseWindText(std::string_view text, std::string_view
 
 std::optional<WindHistory> readWindFile(const std::string& path, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (file == nullptr) {
         error = path + ": cannot open the wind file";
         return std::nullopt;
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return parseWindText(contents.str(), path, error);
+    std::string contents;
+    char buffer[1 << 16];
+    for (std::size_t count = 0; (count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+        contents.append(buffer, count);
+    }
+    if (std::ferror(file.get()) != 0) {
+        error = path + ": cannot read the wind file";
+        return std::nullopt;
+    }
+    return parseWindText(contents, path, error);
 }
 
 double windSpeedAt(const WindHistory& wind, double time)

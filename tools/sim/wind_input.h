@@ -10,14 +10,20 @@ namespace discon::sim {
 // Hub-height wind speed against time, linearly interpolated; held at the first and last value outside the table.
 struct WindHistory {
     std::vector<double> times;   // s, strictly rising
-    std::vector<double> speeds;  // m/s
+    std::vector<double> speeds;  // m/s, from 0 to kMaxWindSpeed
 };
+
+// No hub-height wind in m/s goes above this: a larger value is taken for a fault (a column in other units).
+inline constexpr double kMaxWindSpeed = 70.0;  // m/s
 
 WindHistory steadyWind(double speed);
 
-// Parses wind-file text: one sample per line, time [s] then wind speed [m/s], separated by blanks, tabs or a
-// comma; further columns are ignored. Blank lines and lines whose first non-blank character is '#' or '!' are
-// skipped. On a fault returns nothing and sets error to "<source>:<line>: <reason>" (or "<source>: <reason>").
+// Parses wind-file text: one sample per line, time [s] then wind speed [m/s]; further columns are ignored. A line
+// without a comma is split at blanks and tabs; a line with a comma is split at its commas only, blanks around a
+// field ignored, so that a decimal comma ("0 8,5") is refused rather than read as a separator. Blank lines and
+// lines whose first non-blank character is '#' or '!' are skipped; LF, CR LF and CR all end a line. On a fault
+// returns nothing and sets error to "<source>:<line>: <reason>" (or "<source>: <reason>"). The file path reads the
+// file whole and hands it here.
 std::optional<WindHistory> parseWindText(std::string_view text, std::string_view source, std::string& error);
 std::optional<WindHistory> readWindFile(const std::string& path, std::string& error);
 
@@ -27,5 +33,8 @@ double meanWindSpeed(const WindHistory& wind, double duration);
 
 // Parses a whole token as a finite decimal number, locale-independently.
 std::optional<double> parseNumber(std::string_view text);
+
+// Whether a whole token has the form of a decimal number, finite or not ("8", "1e400", "inf", "nan").
+bool looksLikeNumber(std::string_view text);
 
 }  // namespace discon::sim
