@@ -132,8 +132,8 @@ int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out,
         return usageError(err, "one turbine description at a time");
     }
     const std::string& descriptionPath = files.front();
-    const std::string parameterPath =
-        output.value_or(std::filesystem::path(descriptionPath).stem().string() + "-tuned.in");
+    const std::string parameterPath = output.value_or(std::filesystem::path(descriptionPath).stem().string() +
+                                                      "-tuned.in");
 
     turbine::Turbine turbine;
     Tuning tuning;
