@@ -232,7 +232,10 @@ TEST_F(TuneFiles, ExitStatusesAndMessages)
               0U)
         << weakRun.err;
 
-    EXPECT_EQ(tune({reference, "-o", path("no/such/folder/x.in")}).status, 2);
+    EXPECT_EQ(tune({reference, "-o", path("new/folder/x.in")}).status, 0);
+    const Run unwritable = tune({reference, "-o", bad + "/x.in"});
+    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.err, "discon-tune: cannot write " + bad + "/x.in\n");
 
     // Without -o the file is NAME-tuned.in in the current folder.
     const std::filesystem::path here = std::filesystem::current_path();
