@@ -29,7 +29,7 @@ done
 "$cmake" -S "$copy" -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER="$cc" \
   -DCMAKE_CXX_COMPILER="$cxx" -DDISCON_BUILD_TESTS=OFF -DDISCON_BUILD_BENCH=OFF -DDISCON_BUILD_CI_PROGRAMS=OFF \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configuring the copy"; }
-"$cmake" --build "$build" -j 4 --target discon discon-sim discon-check >"$work/build.log" 2>&1 ||
+"$cmake" --build "$build" -j 4 >"$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log"; fail "building the copy"; }
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "installing"; }
