@@ -13,7 +13,7 @@ const InMemoryParameterFile* inMemoryParameterFile = nullptr;
 namespace {
 
 // Large enough that a file of ordinary lines is read in a few calls, small enough to stay beside the store.
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
