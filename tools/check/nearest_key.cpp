@@ -36,7 +36,15 @@ std::optional<NearKey> nearestAmong(std::string_view unknown, const std::functio
         if (!candidate(binding.key)) {
             continue;
         }
-        const std::size_t distance = editDistance(lowerUnknown, lowerCase(binding.key));
+        const std::string lowerKey = lowerCase(binding.key);
+        // The distance is at least the difference in length: a long key is never compared cell by cell.
+        const std::size_t lengthDifference = lowerUnknown.size() > lowerKey.size()
+                                                 ? lowerUnknown.size() - lowerKey.size()
+                                                 : lowerKey.size() - lowerUnknown.size();
+        if (lengthDifference >= closestDistance) {
+            continue;
+        }
+        const std::size_t distance = editDistance(lowerUnknown, lowerKey);
         if (distance < closestDistance) {
             closestDistance = distance;
             closest = binding.key;
