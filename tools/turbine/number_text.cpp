@@ -98,8 +98,12 @@ NumberText parseNumber(std::string_view text)
 
 std::string formatNumber(double value)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Plain decimals where they stay short (5000000 rather than 5e+06), exponents only for very large or small values.
+    const double magnitude = std::abs(value);
+    const bool plain = value == 0.0 || (magnitude >= 1e-5 && magnitude < 1e16);
+    char buffer[400];
+    const auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                              : std::to_chars(buffer, buffer + sizeof buffer, value);
     return {buffer, result.ptr};
 }
 

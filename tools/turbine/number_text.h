@@ -20,7 +20,8 @@ struct NumberText {
 // The whole text as one number, the same in every locale.
 NumberText parseNumber(std::string_view text);
 
-// The shortest text that reads back as the same double (locale-independent).
+// The shortest text that reads back as the same double (locale-independent), in plain decimals unless the value is
+// very large or very small.
 std::string formatNumber(double value);
 
 // Fixed-point text with the given count of decimals (locale-independent).

@@ -1,0 +1,127 @@
+#include "parameter_writer.h"
+
+#include <algorithm>
+#include <map>
+#include <numbers>
+#include <string_view>
+
+#include "number_text.h"
+#include "parameters/parameter_lookup.h"
+
+namespace discon::tune {
+
+namespace {
+
+using turbine::formatFixed;
+using turbine::formatNumber;
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+std::string deg(double radians) { return formatFixed(radians / kDegree, 3) + " deg"; }
+std::string rpm(double radiansPerSecond) { return formatFixed(radiansPerSecond * 30.0 / std::numbers::pi, 1) + " rpm"; }
+
+// Each key's comment: its meaning, unit and where its value comes from.
+std::map<std::string, std::string, std::less<>> comments(const turbine::Turbine& turbine, const Tuning& tuning)
+{
+    const turbine::TurbineDescription& d = turbine.description;
+    const ControllerParameters& p = tuning.parameters;
+    const std::string N = formatNumber(d.drivetrain.gearboxRatio);
+    std::map<std::string, std::string, std::less<>> c;
+    c["kp"] = "kp: proportional gain at zero pitch [s]: least-squares fit in log gain of the loop gain "
+              "kp N (-dP/dtheta) / (J Omega_rated (1 + theta / theta_K)) to 2 zeta omega_n = " +
+              formatFixed(tuning.targetLoopGain, 4) + " 1/s at " + std::to_string(tuning.designPoints.size()) +
+              " wind speeds from " + formatNumber(tuning.designPoints.front().windSpeed) + " to " +
+              formatNumber(tuning.designPoints.back().windSpeed) + " m/s";
+    c["Ti"] = "Ti: integral time [s]: 2 zeta / omega_n = 2 x " + formatNumber(d.controller.pitchDamping) + " / " +
+              formatNumber(d.controller.pitchNaturalFrequency);
+    c["theta_K"] = "theta_K: pitch at which the proportional gain has halved [rad] (" + deg(p.theta_K) +
+                   "): fitted with kp";
+    c["Omega_g_rated"] = "Omega_g_rated: generator-speed set point [rad/s] (" + rpm(p.Omega_g_rated) +
+                         "): gearbox ratio x rated rotor speed = " + N + " x " +
+                         formatNumber(d.operation.ratedRotorSpeed);
+    c["theta_max"] = "theta_max: upper pitch limit [rad] (" + deg(p.theta_max) + "): limits.max_pitch";
+    c["theta_min"] = "theta_min: lower pitch limit [rad] (" + deg(p.theta_min) + "): limits.min_pitch";
+    c["k"] = tuning.gainGiven
+                 ? "k: region-2 torque constant [N m/(rad/s)^2]: controller.region_2_gain (the table's optimum gives " +
+                       formatNumber(tuning.tableGain) + ")"
+                 : "k: region-2 torque constant [N m/(rad/s)^2]: 1/2 rho pi R^5 Cp_max eta_gb / (lambda_opt^3 N^3) "
+                   "with Cp_max " +
+                       formatFixed(tuning.optimum.powerCoefficient, 5) + " at lambda_opt " +
+                       formatFixed(tuning.optimum.tipSpeedRatio, 4) + " and pitch " + deg(d.limits.minPitch);
+    c["theta_fine"] = "theta_fine: pitch above which regions 2 and 2.5 demand rated torque [rad] (" + deg(p.theta_fine) +
+                      "): controller.fine_pitch";
+    c["Mode"] = "Mode: 1 constant power above rated (P_a_rated / speed) [-]";
+    c["M_g_rated"] = "M_g_rated: rated generator torque, used when Mode is not 1 [N m]: P_a_rated / Omega_g_rated";
+    c["M_g_max"] = "M_g_max: upper torque limit [N m]: limits.max_torque";
+    c["M_g_min"] = "M_g_min: lower torque limit [N m]: limits.min_torque";
+    c["P_a_rated"] = "P_a_rated: rated mechanical power at the generator [W]: rated electrical power / generator "
+                     "efficiency = " +
+                     formatNumber(d.operation.ratedPower) + " / " + formatNumber(d.drivetrain.generatorEfficiency);
+    c["Omega_g_1To1_5"] = "Omega_g_1To1_5: minimum generator speed, start of region 1.5 [rad/s] (" +
+                          rpm(p.Omega_g_1To1_5) + "): gearbox ratio x operation.min_rotor_speed";
+    c["Omega_g_1_5To2"] = "Omega_g_1_5To2: start of region 2 [rad/s] (" + rpm(p.Omega_g_1_5To2) + "): " +
+                          formatNumber(d.controller.region2Start) + " x Omega_g_1To1_5 (controller.region_2_start)";
+    c["Omega_g_2_5To3"] =
+        tuning.region25Empty
+            ? "Omega_g_2_5To3: start of region 3 [rad/s] (" + rpm(p.Omega_g_2_5To3) +
+                  "): region 2.5 is empty, so constant power begins where k w^3 reaches P_a_rated"
+            : "Omega_g_2_5To3: start of region 3, rated speed of the torque controller [rad/s] (" +
+                  rpm(p.Omega_g_2_5To3) + "): " + formatNumber(d.controller.region3Start) +
+                  " x Omega_g_rated (controller.region_3_start)";
+    c["a_1_5"] = "a_1_5: slope of the region-1.5 torque line [N m s/rad]: k Omega_g_1_5To2^2 / (Omega_g_1_5To2 - "
+                 "Omega_g_1To1_5)";
+    c["b_1_5"] = "b_1_5: offset of the region-1.5 torque line [N m]: -a_1_5 Omega_g_1To1_5";
+    c["a_2_5"] = "a_2_5: slope of the region-2.5 torque line [N m s/rad]: (P_a_rated / w3) / (w3 - ws) with w3 = " +
+                 formatFixed(tuning.region3Speed, 4) + " and synchronous speed ws = w3 / (1 + " +
+                 formatNumber(d.controller.region25Slip) + " slip) = " + formatFixed(tuning.synchronousSpeed, 4) +
+                 (tuning.region25Empty ? " (unused: region 2.5 is empty)" : "");
+    c["b_2_5"] = "b_2_5: offset of the region-2.5 torque line [N m]: -a_2_5 ws";
+    c["Omega_g_2To2_5"] =
+        tuning.region25Empty
+            ? "Omega_g_2To2_5: start of region 2.5 [rad/s]: equal to Omega_g_2_5To3, region 2.5 is empty (k w^2 "
+              "meets its line only at or above w3)"
+            : "Omega_g_2To2_5: start of region 2.5 [rad/s]: the lower root of k w^2 = a_2_5 w + b_2_5";
+    c["Enable"] = "Enable: 1 the control law works on the filtered generator speed [-]";
+    c["T63"] = "T63: speed-filter time constant [s]: 1 / (2 pi f_c), f_c = " +
+               formatNumber(d.controller.filterCornerFrequency) + " Hz (controller.filter_corner_frequency)";
+    return c;
+}
+
+std::string commentLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return "* " + text + "\n";
+}
+
+std::string_view lastComponent(std::string_view key) { return key.substr(key.rfind('.') + 1); }
+
+}  // namespace
+
+std::string parameterFileText(const turbine::Turbine& turbine, const Tuning& tuning)
+{
+    const turbine::TurbineDescription& d = turbine.description;
+    const auto comment = comments(turbine, tuning);
+    std::string text = commentLine("Controller parameters of the " + d.name + ", tuned by discon-tune from " + d.path);
+    text += "* Units are SI throughout: rad, rad/s, N m, W, s. A line that begins with \"*\" is a comment.\n"
+            "* Each value's comment says where it comes from; discon-tune's report shows the steady operating points\n"
+            "* and the speed loop's damping per wind speed.\n";
+    for (const ParameterBinding& binding : parameterBindings) {
+        const std::string_view name = lastComponent(binding.key);
+        if (name == "kp") {
+            text += "*\n* Pitch controller (CPC): gain-scheduled PI on the generator-speed error\n";
+        } else if (name == "k") {
+            text += "*\n* Torque controller (VSC): five regions over generator speed\n";
+        } else if (name == "Enable") {
+            text += "*\n* Generator-speed filter (Filter.FilterGenSpeed): first-order low pass\n";
+        }
+        const auto found = comment.find(name);
+        if (found != comment.end()) {
+            text += commentLine(found->second);
+        }
+        text += std::string(binding.key) + " = " + formatNumber(tuning.parameters.*binding.field) + "\n";
+    }
+    return text;
+}
+
+}  // namespace discon::tune
