@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed tools work without the build tree: builds a copy of the sources, installs it into a scratch prefix,
 # deletes the copy and its build (every build-tree path the tools could lean on), then runs discon-sim with no
-# options and discon-check on the installed example from an unrelated folder.
+# options (the installed example turbine and parameter file) and discon-check on the installed example, against the
+# installed turbine description, from an unrelated folder.
 #   install_test.sh SOURCE_DIR CMAKE GENERATOR C_COMPILER CXX_COMPILER
 set -euo pipefail
 source_dir=$1
@@ -29,7 +30,7 @@ done
 "$cmake" -S "$copy" -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER="$cc" \
   -DCMAKE_CXX_COMPILER="$cxx" -DDISCON_BUILD_TESTS=OFF -DDISCON_BUILD_BENCH=OFF -DDISCON_BUILD_CI_PROGRAMS=OFF \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configuring the copy"; }
-"$cmake" --build "$build" -j 4 --target discon discon-sim discon-check >"$work/build.log" 2>&1 ||
+"$cmake" --build "$build" -j 4 --target discon discon-sim discon-check discon-tune >"$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log"; fail "building the copy"; }
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "installing"; }
@@ -43,7 +44,10 @@ grep -qxF "Reading parameter file:$prefix/share/discon/examples/vorn5mw.in" sim.
 [ "$(wc -l <out/sim/run.csv)" -eq 12002 ] || fail "out/sim/run.csv is not a 600 s run"
 "$prefix/bin/discon-sim" --help | grep -qF "[$prefix/lib/libdiscon.so]" ||
   fail "discon-sim --help does not show the installed library"
+"$prefix/bin/discon-sim" --help | grep -qF "[$prefix/share/discon/examples/vorn5mw.yaml]" ||
+  fail "discon-sim --help does not show the installed turbine description"
 
-"$prefix/bin/discon-check" "$prefix/share/discon/examples/vorn5mw.in" >check.out 2>&1 ||
+"$prefix/bin/discon-check" --turbine "$prefix/share/discon/examples/vorn5mw.yaml" \
+  "$prefix/share/discon/examples/vorn5mw.in" >check.out 2>&1 ||
   { cat check.out; fail "discon-check on the installed example"; }
 echo "ok: the installed discon-sim and discon-check run with the build tree gone"
