@@ -95,13 +95,15 @@ TEST_F(TurbineCheck, EachMisfitGivesItsWarning)
         {{{"Parameter.CPC.Omega_g_rated", "130"}},
          1,
          "Parameter.CPC.Omega_g_rated (130) is 5.8% above the turbine's rated generator speed 122.9096 rad/s "
-         "(drivetrain.gearbox_ratio 97 x operation.rated_rotor_speed 1.267109 in vorn5mw.yaml): the pitch controller "
+         "(drivetrain.gearbox_ratio 97 x operation.rated_rotor_speed 1.267109 rad/s in vorn5mw.yaml): the pitch "
+         "controller "
          "holds the rotor at 1.340206 rad/s"},
         {{{"Parameter.CPC.Omega_g_rated", "121"}}, 2, "Parameter.CPC.Omega_g_rated (121) is 1.6% below the turbine's"},
         {{{"Parameter.VSC.Omega_g_2_5To3", "123.5"}},
          2,
          "Parameter.VSC.Omega_g_2_5To3 (123.5) is above the turbine's rated generator speed 122.9096 rad/s "
-         "(drivetrain.gearbox_ratio 97 x operation.rated_rotor_speed 1.267109 in vorn5mw.yaml): the torque of rated "
+         "(drivetrain.gearbox_ratio 97 x operation.rated_rotor_speed 1.267109 rad/s in vorn5mw.yaml): the torque of "
+         "rated "
          "power begins only above the speed the turbine is rated for"},
         {{{"Parameter.VSC.Omega_g_1To1_5", "60"}},
          1,

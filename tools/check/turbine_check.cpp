@@ -90,7 +90,7 @@ private:
         const double rated = turbine::ratedGeneratorSpeed(description_);
         const std::string ratedText = derivedNumber(rated) + " rad/s (drivetrain.gearbox_ratio " +
                                       shortestNumber(ratio) + " x operation.rated_rotor_speed " +
-                                      shortestNumber(description_.operation.ratedRotorSpeed) + in() + ")";
+                                      shortestNumber(description_.operation.ratedRotorSpeed) + " rad/s" + in() + ")";
         if (const ParameterRow* setPoint = usable("Parameter.CPC.Omega_g_rated");
             setPoint != nullptr && farFrom(setPoint->value, rated, kRatedTolerance)) {
             warn(*setPoint, "is " + offBy(setPoint->value, rated) + " the turbine's rated generator speed " +

@@ -457,7 +457,7 @@ std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPa
     std::string script = terminal(900, 1200);
     script += "set output " + quoted(absolute(pngPath)) + "\n";
     script += "data = " + quoted(absolute(csvPath)) + "\n";
-    // A row that is not valid (column 10 is 0) is an open circle beside the curve of the valid ones. A curve
+    // A row that is not valid (column 10 is 0) is a cross beside the curve of the valid ones. A curve
     // without points is left out: gnuplot would warn about it.
     const bool anyValid = std::any_of(points.begin(), points.end(), validPoint);
     const bool anyInvalid = !std::all_of(points.begin(), points.end(), validPoint);
@@ -468,7 +468,7 @@ std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPa
         }
         if (anyInvalid) {
             clauses.push_back("data every ::1 using 1:($10 == 1 ? NaN : " + column +
-                              ") with points pt 6 ps 1.2 lc rgb 'black' title 'not valid (see the table)'");
+                              ") with points pt 2 ps 1.2 lc rgb 'black' title 'not valid (see the table)'");
         }
         if (!line.empty()) {
             clauses.push_back(line);
