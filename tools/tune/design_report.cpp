@@ -23,7 +23,10 @@ std::string padLeft(const std::string& text, std::size_t width)
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string column(double value, int decimals, std::size_t width) { return padLeft(formatFixed(value, decimals), width); }
+std::string column(double value, int decimals, std::size_t width)
+{
+    return padLeft(formatFixed(value, decimals), width);
+}
 
 std::string windList(const std::vector<double>& winds)
 {
@@ -142,7 +145,8 @@ DesignReport makeDesignReport(const turbine::Turbine& turbine, const Tuning& tun
                                " deg): its power uses the table's edge");
     }
     if (!unheld.empty()) {
-        report.notes.push_back("at " + windList(unheld) + " no pitch within the table holds rated speed: the steady "
+        report.notes.push_back("at " + windList(unheld) +
+                               " no pitch within the table holds rated speed: the steady "
                                "point shown holds the table's last pitch");
     }
     if (tuning.gainGiven) {
@@ -203,9 +207,10 @@ std::string reportText(const turbine::Turbine& turbine, const Tuning& tuning, co
             formatFixed(p.Omega_g_1_5To2, 3) + " / " + formatFixed(p.Omega_g_2To2_5, 3) + " / " +
             formatFixed(p.Omega_g_2_5To3, 3) + " rad/s" + (tuning.region25Empty ? " (region 2.5 empty)" : "") + "\n";
     text += "  pitch PI      J " + formatFixed(tuning.inertia, 0) + " kg m^2; omega_n " +
-            formatNumber(d.controller.pitchNaturalFrequency) + " rad/s, zeta " + formatNumber(d.controller.pitchDamping) +
-            ": loop gain L* = 2 zeta omega_n = " + formatFixed(tuning.targetLoopGain, 4) + " 1/s, Ti = 2 zeta / omega_n = " +
-            formatFixed(p.Ti, 4) + " s\n";
+            formatNumber(d.controller.pitchNaturalFrequency) + " rad/s, zeta " +
+            formatNumber(d.controller.pitchDamping) +
+            ": loop gain L* = 2 zeta omega_n = " + formatFixed(tuning.targetLoopGain, 4) +
+            " 1/s, Ti = 2 zeta / omega_n = " + formatFixed(p.Ti, 4) + " s\n";
     text += "  gain fit      kp " + formatFixed(p.kp, 6) + " s, theta_K " + formatFixed(p.theta_K, 6) + " rad (" +
             formatFixed(p.theta_K / kDegree, 3) + " deg) over " + std::to_string(tuning.designPoints.size()) +
             " wind speeds from " + formatNumber(tuning.designPoints.front().windSpeed) + " to " +
@@ -332,10 +337,11 @@ std::string reportPlotScript(const turbine::Turbine& turbine, const Tuning& tuni
               "plot data every ::1 using 1:17 with linespoints pt 7 ps 0.6 lw 1.5 lc rgb '#ff7f0e' title 'damping', "
               "'' every ::1 using 1:($16/" +
               omega + ") with linespoints pt 5 ps 0.6 lw 1.5 lc rgb '#17becf' title 'natural frequency / " + omega +
-              " rad/s', " + formatNumber(design.pitchDamping) + " with lines dt 2 lc rgb '#ff7f0e' title 'target damping', " +
-              formatNumber(kLowestDamping) + " with lines dt 3 lc rgb 'gray40' title 'damping floor " +
-              formatNumber(kLowestDamping) + "', " + formatNumber(1.0 - kFrequencyTolerance) +
-              " with lines dt 3 lc rgb '#17becf' title 'frequency +-30 %', " + formatNumber(1.0 + kFrequencyTolerance) +
+              " rad/s', " + formatNumber(design.pitchDamping) +
+              " with lines dt 2 lc rgb '#ff7f0e' title 'target damping', " + formatNumber(kLowestDamping) +
+              " with lines dt 3 lc rgb 'gray40' title 'damping floor " + formatNumber(kLowestDamping) + "', " +
+              formatNumber(1.0 - kFrequencyTolerance) + " with lines dt 3 lc rgb '#17becf' title 'frequency +-30 %', " +
+              formatNumber(1.0 + kFrequencyTolerance) +
               " with lines dt 3 lc rgb '#17becf' notitle\n"
               "unset multiplot\n";
     return script;

@@ -18,11 +18,11 @@ turbine::SteadyControl steadyControlOf(const ControllerParameters& parameters);
 // The speed filter and the actuators are left out, as in the design.
 struct LoopPoint {
     PitchDesignPoint design;
-    double gainFactor = 0.0;       // G = 1 / (1 + theta / theta_K)
-    double scheduledGain = 0.0;    // kp G, s
-    double loopGain = 0.0;         // L = kp G N (-S) / (J Omega_rated), 1/s
-    double speedFeedback = 0.0;    // a = (dP/dOmega) / (J Omega_rated), 1/s
-    double naturalFrequency = 0.0; // rad/s
+    double gainFactor = 0.0;        // G = 1 / (1 + theta / theta_K)
+    double scheduledGain = 0.0;     // kp G, s
+    double loopGain = 0.0;          // L = kp G N (-S) / (J Omega_rated), 1/s
+    double speedFeedback = 0.0;     // a = (dP/dOmega) / (J Omega_rated), 1/s
+    double naturalFrequency = 0.0;  // rad/s
     double damping = 0.0;
 };
 

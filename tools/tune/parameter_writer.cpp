@@ -48,8 +48,8 @@ std::map<std::string, std::string, std::less<>> comments(const turbine::Turbine&
                    "with Cp_max " +
                        formatFixed(tuning.optimum.powerCoefficient, 5) + " at lambda_opt " +
                        formatFixed(tuning.optimum.tipSpeedRatio, 4) + " and pitch " + deg(d.limits.minPitch);
-    c["theta_fine"] = "theta_fine: pitch above which regions 2 and 2.5 demand rated torque [rad] (" + deg(p.theta_fine) +
-                      "): controller.fine_pitch";
+    c["theta_fine"] = "theta_fine: pitch above which regions 2 and 2.5 demand rated torque [rad] (" +
+                      deg(p.theta_fine) + "): controller.fine_pitch";
     c["Mode"] = "Mode: 1 constant power above rated (P_a_rated / speed) [-]";
     c["M_g_rated"] = "M_g_rated: rated generator torque, used when Mode is not 1 [N m]: P_a_rated / Omega_g_rated";
     c["M_g_max"] = "M_g_max: upper torque limit [N m]: limits.max_torque";
@@ -59,15 +59,15 @@ std::map<std::string, std::string, std::less<>> comments(const turbine::Turbine&
                      formatNumber(d.operation.ratedPower) + " / " + formatNumber(d.drivetrain.generatorEfficiency);
     c["Omega_g_1To1_5"] = "Omega_g_1To1_5: minimum generator speed, start of region 1.5 [rad/s] (" +
                           rpm(p.Omega_g_1To1_5) + "): gearbox ratio x operation.min_rotor_speed";
-    c["Omega_g_1_5To2"] = "Omega_g_1_5To2: start of region 2 [rad/s] (" + rpm(p.Omega_g_1_5To2) + "): " +
-                          formatNumber(d.controller.region2Start) + " x Omega_g_1To1_5 (controller.region_2_start)";
-    c["Omega_g_2_5To3"] =
-        tuning.region25Empty
-            ? "Omega_g_2_5To3: start of region 3 [rad/s] (" + rpm(p.Omega_g_2_5To3) +
-                  "): region 2.5 is empty, so constant power begins where k w^3 reaches P_a_rated"
-            : "Omega_g_2_5To3: start of region 3, rated speed of the torque controller [rad/s] (" +
-                  rpm(p.Omega_g_2_5To3) + "): " + formatNumber(d.controller.region3Start) +
-                  " x Omega_g_rated (controller.region_3_start)";
+    c["Omega_g_1_5To2"] = "Omega_g_1_5To2: start of region 2 [rad/s] (" + rpm(p.Omega_g_1_5To2) +
+                          "): " + formatNumber(d.controller.region2Start) +
+                          " x Omega_g_1To1_5 (controller.region_2_start)";
+    c["Omega_g_2_5To3"] = tuning.region25Empty
+                              ? "Omega_g_2_5To3: start of region 3 [rad/s] (" + rpm(p.Omega_g_2_5To3) +
+                                    "): region 2.5 is empty, so constant power begins where k w^3 reaches P_a_rated"
+                              : "Omega_g_2_5To3: start of region 3, rated speed of the torque controller [rad/s] (" +
+                                    rpm(p.Omega_g_2_5To3) + "): " + formatNumber(d.controller.region3Start) +
+                                    " x Omega_g_rated (controller.region_3_start)";
     c["a_1_5"] = "a_1_5: slope of the region-1.5 torque line [N m s/rad]: k Omega_g_1_5To2^2 / (Omega_g_1_5To2 - "
                  "Omega_g_1To1_5)";
     c["b_1_5"] = "b_1_5: offset of the region-1.5 torque line [N m]: -a_1_5 Omega_g_1To1_5";

@@ -31,8 +31,8 @@ constexpr const char* usageText =
     "library, each value commented with its origin, and prints a design report (steady operating points\n"
     "from cut-in to cut-out, the pitch controller's gains and the speed loop's damping above rated).\n"
     "\n"
-    "  -o, --output FILE  the parameter file to write (default: NAME-tuned.in in the current folder, NAME the\n"
-    "                     description's file name without its extension)\n"
+    "  -o, --output FILE  the parameter file to write, its folder made if need be (default: NAME-tuned.in in\n"
+    "                     the current folder, NAME the description's file name without its extension)\n"
     "  --report DIR       also write the report as DIR/tune.csv and a figure DIR/tune.png (with its gnuplot\n"
     "                     script DIR/tune.gp)\n"
     "  -h, --help         print this help\n"
@@ -132,8 +132,8 @@ int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out,
         return usageError(err, "one turbine description at a time");
     }
     const std::string& descriptionPath = files.front();
-    const std::string parameterPath =
-        output.value_or(std::filesystem::path(descriptionPath).stem().string() + "-tuned.in");
+    const std::string parameterPath = output.value_or(std::filesystem::path(descriptionPath).stem().string() +
+                                                      "-tuned.in");
 
     turbine::Turbine turbine;
     Tuning tuning;
@@ -148,6 +148,11 @@ int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out,
         return 3;
     }
 
+    const std::filesystem::path parameterFolder = std::filesystem::path(parameterPath).parent_path();
+    std::error_code folderStatus;
+    if (!parameterFolder.empty()) {
+        std::filesystem::create_directories(parameterFolder, folderStatus);
+    }
     if (!writeFile(parameterPath, parameterFileText(turbine, tuning))) {
         err << "discon-tune: cannot write " << parameterPath << "\n";
         return 2;

@@ -62,7 +62,12 @@ GainFit fitPitchGain(const std::vector<PitchDesignPoint>& points, double targetL
     }
     const double logLow = std::log(result.searchLow);
     const double logHigh = std::log(result.searchHigh);
-    auto thetaAt = [&](int i) { return std::exp(logLow + (logHigh - logLow) * i / (kThetaKSamples - 1)); };
+    auto thetaAt = [&](int i) {
+        if (i == kThetaKSamples - 1) {
+            return result.searchHigh;
+        }
+        return i == 0 ? result.searchLow : std::exp(logLow + (logHigh - logLow) * i / (kThetaKSamples - 1));
+    };
     int best = 0;
     double bestSquares = std::numeric_limits<double>::infinity();
     for (int i = 0; i < kThetaKSamples; ++i) {
@@ -86,7 +91,7 @@ GainFit fitPitchGain(const std::vector<PitchDesignPoint>& points, double targetL
             a = c;
         }
     }
-    const double refined = std::exp(0.5 * (a + b));
+    const double refined = std::clamp(std::exp(0.5 * (a + b)), result.searchLow, result.searchHigh);
     result.theta_K = logFit(points, refined).squares <= bestSquares ? refined : thetaAt(best);
     const LogFit fit = logFit(points, result.theta_K);
     result.kp = targetLoopGain * std::exp(fit.mean);
@@ -127,9 +132,12 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
     tuning.gainGiven = d.controller.region2Gain.has_value();
     p.k = d.controller.region2Gain.value_or(tuning.tableGain);
     if (tuning.optimum.atTableEdge) {
-        tuning.warnings.push_back("the power coefficient at the minimum pitch peaks on the edge of the table (tip-speed "
-                                  "ratio " + formatFixed(lambda, 3) + "): the table may not hold the true optimum, and k "
-                                  "may be off");
+        tuning.warnings.push_back(
+            "the power coefficient at the minimum pitch peaks on the edge of the table (tip-speed "
+            "ratio " +
+            formatFixed(lambda, 3) +
+            "): the table may not hold the true optimum, and k "
+            "may be off");
     }
     if (!(tuning.optimum.powerCoefficient > 0.0) && !tuning.gainGiven) {
         throw TuningError("the power coefficient at the minimum pitch is nowhere positive: no region-2 gain");
@@ -142,8 +150,9 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
     p.Omega_g_rated = turbine::ratedGeneratorSpeed(d);
     p.M_g_rated = p.P_a_rated / p.Omega_g_rated;
     if (p.M_g_rated > d.limits.maxTorque) {
-        tuning.warnings.push_back("the rated torque " + formatFixed(p.M_g_rated, 1) + " N m is above limits.max_torque (" +
-                                  formatNumber(d.limits.maxTorque) + " N m): the turbine cannot reach rated power at "
+        tuning.warnings.push_back("the rated torque " + formatFixed(p.M_g_rated, 1) +
+                                  " N m is above limits.max_torque (" + formatNumber(d.limits.maxTorque) +
+                                  " N m): the turbine cannot reach rated power at "
                                   "rated speed");
     }
 
@@ -166,8 +175,8 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
     p.a_2_5 = (p.P_a_rated / w3) / (w3 - tuning.synchronousSpeed);
     p.b_2_5 = -p.a_2_5 * tuning.synchronousSpeed;
     const double discriminant = p.a_2_5 * p.a_2_5 + 4.0 * p.k * p.b_2_5;
-    const double lowerRoot =
-        discriminant >= 0.0 ? (p.a_2_5 - std::sqrt(discriminant)) / (2.0 * p.k) : std::numeric_limits<double>::infinity();
+    const double lowerRoot = discriminant >= 0.0 ? (p.a_2_5 - std::sqrt(discriminant)) / (2.0 * p.k)
+                                                 : std::numeric_limits<double>::infinity();
     if (lowerRoot < w3) {
         p.Omega_g_2To2_5 = lowerRoot;
         p.Omega_g_2_5To3 = w3;
@@ -179,7 +188,8 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
         tuning.warnings.push_back(
             "region 2.5 is empty: k w^2 meets the region-2.5 line only at or above " + formatFixed(w3, 3) +
             " rad/s (region_3_start x rated), so region 2 would overshoot rated power before rated speed; region 3 "
-            "(constant power) begins instead at " + formatFixed(constantPowerStart, 3) + " rad/s (" +
+            "(constant power) begins instead at " +
+            formatFixed(constantPowerStart, 3) + " rad/s (" +
             formatFixed(100.0 * constantPowerStart / p.Omega_g_rated, 1) +
             " % of rated speed), where k w^3 reaches P_a_rated, and from there to rated speed the power is held at "
             "P_a_rated with the blades at minimum pitch");
@@ -195,9 +205,9 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
                                   formatFixed(p.Omega_g_1_5To2, 3) + " rad/s)");
     }
     if (p.P_a_rated / p.Omega_g_2_5To3 > d.limits.maxTorque) {
-        tuning.warnings.push_back("the torque at the start of region 3 (" +
-                                  formatFixed(p.P_a_rated / p.Omega_g_2_5To3, 1) +
-                                  " N m) is above limits.max_torque: the torque limit caps the power below rated speed");
+        tuning.warnings.push_back(
+            "the torque at the start of region 3 (" + formatFixed(p.P_a_rated / p.Omega_g_2_5To3, 1) +
+            " N m) is above limits.max_torque: the torque limit caps the power below rated speed");
     }
 
     // 5. Pitch PI by pole placement on the rigid drivetrain, J = rotor + N^2 x generator inertia. At each wind speed
@@ -265,7 +275,8 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
     if (tuning.fit.atSearchEnd) {
         tuning.warnings.push_back("the best theta_K lies at the end of the searched interval [" +
                                   formatNumber(tuning.fit.searchLow) + ", " + formatNumber(tuning.fit.searchHigh) +
-                                  "] rad (" + formatNumber(p.theta_K) + "): the law's schedule 1 / (1 + theta / "
+                                  "] rad (" + formatNumber(p.theta_K) +
+                                  "): the law's schedule 1 / (1 + theta / "
                                   "theta_K) does not match how this rotor's sensitivity grows with pitch");
     }
 

@@ -49,7 +49,7 @@ struct Tuning {
     double tableGain = 0.0;  // k from the table's optimum
     bool gainGiven = false;  // controller.region_2_gain was used instead
     double ratedWindSpeed = 0.0;
-    double inertia = 0.0;  // J
+    double inertia = 0.0;           // J
     double region3Speed = 0.0;      // region_3_start x Omega_g_rated
     double synchronousSpeed = 0.0;  // of the region-2.5 line
     bool region25Empty = false;     // k w^2 meets the region-2.5 line only at or above region3Speed
