@@ -272,7 +272,7 @@ std::string helpText(const Options& defaults)
            "  --params PATH          parameter file handed to the controller [" +
            defaults.parameterFile +
            "]\n"
-           "  --turbine PATH         turbine description (YAML): rotor, drivetrain, limits, performance table [" +
+           "  --turbine PATH         turbine description (YAML) to fly [" +
            defaults.turbine +
            "]\n"
            "  --wind SPEED|FILE      steady wind speed from 0 to 70 m/s, or a wind file: lines of time [s] and wind\n"
