@@ -316,7 +316,7 @@ TEST(CheckCommand, Usage)
 {
     const CommandRun help = runCommand({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: discon-check [--quiet] FILE\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: discon-check [--quiet] [--turbine TURBINE.yaml] FILE\n", 0), 0u);
 
     const std::vector<std::string> bad[] = {{}, {"--verbose", "x.in"}, {"a.in", "b.in"}, {"--quiet"}};
     for (const auto& arguments : bad) {

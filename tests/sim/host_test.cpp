@@ -11,9 +11,16 @@
 
 #include "controller_loader.h"
 #include "simulation.h"
+#include "turbine_physics.h"
 
 namespace discon::sim {
 namespace {
+
+const Turbine& referenceTurbine()
+{
+    static const Turbine turbine = turbine::loadTurbine(std::string(DISCON_EXAMPLES_DIR) + "/vorn5mw.yaml");
+    return turbine;
+}
 
 TEST(ControllerLoader, ReportsEachLoadingFaultOnOneLine)
 {
@@ -89,6 +96,7 @@ TEST_F(RecordedRun, HostFillsTheRecordsAsACommonHostDoes)
     settings.parameterFile = "/data/turbine/vorn5mw.in";
     settings.outputName = "out/run";
     settings.settle = false;  // the recording controller's fixed demands would hold no steady state
+    settings.turbine = &referenceTurbine();
     const WindInput wind{steadyWind(16.0), {}};
     Simulation simulation;
     std::vector<Sample> samples;
@@ -98,7 +106,7 @@ TEST_F(RecordedRun, HostFillsTheRecordsAsACommonHostDoes)
     // Four intervals: the first call, four ordinary calls, then the last call.
     ASSERT_EQ(count_(), 6);
     ASSERT_EQ(samples.size(), 5U);
-    const TurbineState start = steadyOperatingPoint(vorn5mw, 16.0);
+    const TurbineState start = steadyOperatingPoint(referenceTurbine(), 16.0);
     for (int call = 0; call < 5; ++call) {
         SCOPED_TRACE("call " + std::to_string(call));
         EXPECT_EQ(record_(call, 0), call == 0 ? 0.0F : 1.0F);
@@ -111,6 +119,14 @@ TEST_F(RecordedRun, HostFillsTheRecordsAsACommonHostDoes)
         EXPECT_EQ(record_(call, 20), static_cast<float>(samples[call].rotorSpeed));
         EXPECT_EQ(record_(call, 22), static_cast<float>(samples[call].torque));
         EXPECT_EQ(record_(call, 14), static_cast<float>(samples[call].power));
+        // The turbine's figures come from its description.
+        EXPECT_EQ(record_(call, 6), 1.570796F);
+        EXPECT_EQ(record_(call, 8), 0.1396263F);
+        EXPECT_EQ(record_(call, 7), -0.1396263F);
+        EXPECT_EQ(record_(call, 12), 5.0e6F);
+        EXPECT_EQ(record_(call, 17), static_cast<float>(97.0 * 1.267109));
+        EXPECT_EQ(record_(call, 94), 1.225F);
+        EXPECT_EQ(record_(call, 108), static_cast<float>(97.0 * samples[call].torque));
         EXPECT_EQ(record_(call, 26), 16.0F);
         EXPECT_EQ(record_(call, 34), 1.0F);
         EXPECT_EQ(record_(call, 48), 8197.0F);
@@ -146,6 +162,7 @@ TEST(ControllerFailure, StopsTheRunWithTheLibrarysMessage)
     ASSERT_NE(library.entry, nullptr) << error;
     RunSettings settings;
     settings.parameterFile = "missing.in";
+    settings.turbine = &referenceTurbine();
     const WindInput wind{steadyWind(8.0), {}};
     Simulation simulation;
     int samples = 0;

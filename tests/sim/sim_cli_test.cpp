@@ -81,12 +81,13 @@ TEST_F(SimProgram, HelpListsEveryOptionWithItsDefault)
 {
     const Outcome outcome = run("--help");
     EXPECT_EQ(outcome.status, 0);
-    for (const char* option : {"--library", "--params", "--wind", "--duration", "--turbulence", "--seed", "--sweep",
-                               "--out", "--name", "--output-step", "--substeps", "--no-plot", "--help"}) {
+    for (const char* option : {"--library", "--params", "--turbine", "--wind", "--duration", "--turbulence", "--seed",
+                               "--sweep", "--out", "--name", "--output-step", "--substeps", "--no-plot", "--help"}) {
         EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
     }
     EXPECT_NE(outcome.out.find(std::string("[") + DISCON_MODULE_PATH + "]"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find(std::string("[") + DISCON_EXAMPLES_DIR + "/vorn5mw.in]"), std::string::npos);
+    EXPECT_NE(outcome.out.find(std::string("[") + DISCON_EXAMPLES_DIR + "/vorn5mw.yaml]"), std::string::npos);
 }
 
 TEST_F(SimProgram, FaultsGiveOneLineAndTheirExitStatus)
@@ -95,6 +96,7 @@ TEST_F(SimProgram, FaultsGiveOneLineAndTheirExitStatus)
     std::ofstream(dir_ / "comma.txt") << "# time, wind\n0 8,5\n";
     std::ofstream(dir_ / "fast.txt") << "0 8\n10 95\n";
     std::ofstream(dir_ / "long.txt") << "0 8\n2e6 9\n";
+    std::ofstream(dir_ / "bad.yaml") << "name: x\nair_density: 1.225\nrotor: 5\n";
     struct Case {
         std::string arguments;
         int status;
@@ -146,6 +148,9 @@ TEST_F(SimProgram, FaultsGiveOneLineAndTheirExitStatus)
          std::string("discon-sim: the controller library ") + SIM_NO_DISCON_MODULE + " exports no DISCON function"},
         {"--wind bad.txt --no-plot", 2, "discon-sim: bad.txt:3: time does not rise above the previous line's"},
         {"--wind none.txt --no-plot", 2, "discon-sim: none.txt: cannot open the wind file"},
+        {"--turbine none.yaml --no-plot", 2, "discon-sim: none.yaml: cannot open the turbine description"},
+        {"--turbine bad.yaml --no-plot", 2, "discon-sim: bad.yaml:3: rotor: expected a mapping of keys, found \"5\""},
+        {"--turbine", 2, "discon-sim: option --turbine needs a value (see --help)"},
         {std::string("--library ") + SIM_FAILING_CONTROLLER + " --params gone.in --no-plot", 1,
          "discon-sim: the controller reported a failure (fail = -1) at t = 0.0000 s of the settling before the run: "
          "cannot open the parameter file gone.in"},
@@ -271,27 +276,78 @@ TEST_F(SimProgram, PhasesGoByTheWindTheRotorSaw)
         << steady.out;
 }
 
-// Beyond the power-coefficient fit the model only repeats the fit's edge: a run or a sweep point there says so.
-TEST_F(SimProgram, SaysWhereTheRotorLeftThePowerCoefficientFit)
+// Beyond the performance table the model only holds the table's edge, and above cut-out the turbine would have shut
+// down: a run's summary says so (how long, from when, in which winds), and a sweep marks such a row as not valid.
+TEST_F(SimProgram, SaysWhereTheModelNoLongerStandsForTheTurbine)
 {
     const Outcome inside = run("--wind 8 --duration 10 --no-plot");
     ASSERT_EQ(inside.status, 0) << inside.err;
     EXPECT_EQ(inside.err, "");
+    EXPECT_EQ(inside.out.find("warning"), std::string::npos) << inside.out;
 
     const Outcome below = run("--wind 3 --duration 10 --no-plot");
     ASSERT_EQ(below.status, 0) << below.err;
-    EXPECT_EQ(lines(below.err).back(),
-              "discon-sim: warning: in 201 of 201 CSV rows, from t = 0.00 s (tip-speed ratio 15.48, pitch 0.00 deg), "
-              "the rotor ran outside the power-coefficient fit (tip-speed ratio 2.5 to 11, pitch -2 to 26 deg): its "
-              "aerodynamic torque there is the fit's edge value, not the rotor's");
+    EXPECT_NE(below.out.find("\nwarning: outside the performance table for 10.0 s of 10.0 s, from t = 0.00 s, in a "
+                             "wind of 3.00 m/s (first at tip-speed ratio 15.48, pitch 0.00 deg; vorn5mw-cp.txt covers "
+                             "tip-speed ratio 2.50 to 11.00, pitch -2.00 to 26.00 deg): the model holds the table's "
+                             "edge there, so the power there is not the rotor's\nCSV: "),
+              std::string::npos)
+        << below.out;
+
+    std::ofstream(dir_ / "storm.txt") << "0 20\n10 20\n20 28\n30 28\n";
+    const Outcome storm = run("--wind storm.txt --no-plot");
+    ASSERT_EQ(storm.status, 0) << storm.err;
+    EXPECT_NE(storm.out.find("\nwarning: above the cut-out wind of 25 m/s for 13.8 s of 30.0 s, from t = 16.30 s, in "
+                             "winds of 25.04 to 28.00 m/s: the turbine would shut down there, which the simulator does "
+                             "not model\n"),
+              std::string::npos)
+        << storm.out;
+    EXPECT_EQ(storm.out.find("outside the performance table"), std::string::npos) << storm.out;
 
     const Outcome sweep = run("--sweep 3:5:2 --no-plot --out sweep");
     ASSERT_EQ(sweep.status, 0) << sweep.err;
     const std::vector<std::string> table = lines(sweep.out);
     ASSERT_GE(table.size(), 5U) << sweep.out;
-    EXPECT_TRUE(table[2].ends_with("  (outside the Cp fit)")) << table[2];
+    EXPECT_TRUE(table[2].ends_with(" 15.477  (outside the table 20.0 s: not valid)")) << table[2];
     EXPECT_TRUE(table[3].ends_with("9.899")) << table[3];
-    EXPECT_TRUE(table[4].starts_with("(outside the Cp fit): the mean operating point lies beyond")) << table[4];
+    EXPECT_TRUE(table[4].starts_with("outside the table: at 3.00 m/s the operating point lay beyond the performance "
+                                     "table vorn5mw-cp.txt (tip-speed ratio 2.50 to 11.00, pitch -2.00 to 26.00 deg)"))
+        << table[4];
+    const std::vector<std::string> csv = lines(readFile(dir_ / "sweep" / "sweep.csv"));
+    ASSERT_EQ(csv.size(), 3U);
+    EXPECT_TRUE(csv[0].ends_with(",settled [-],outside the table [s],valid [-]")) << csv[0];
+    EXPECT_TRUE(csv[1].ends_with(",20.0000,0")) << csv[1];
+    EXPECT_TRUE(csv[2].ends_with(",0.0000,1")) << csv[2];
+
+    const Outcome beyond = run("--sweep 25:26:1 --no-plot --out beyond");
+    ASSERT_EQ(beyond.status, 0) << beyond.err;
+    const std::vector<std::string> rows = lines(beyond.out);
+    ASSERT_GE(rows.size(), 5U) << beyond.out;
+    EXPECT_TRUE(rows[2].ends_with("3.193")) << rows[2];
+    EXPECT_TRUE(rows[3].ends_with("  (above cut-out: not valid)")) << rows[3];
+    EXPECT_EQ(rows[4],
+              "above cut-out: at 26.00 m/s the wind lies above the turbine's cut-out wind of 25 m/s, where the "
+              "turbine would shut down (not modelled), so the row is not valid");
+}
+
+// The turbine is the description's: another generator efficiency gives another electrical power for the same
+// controller, and a description elsewhere finds its table beside it.
+TEST_F(SimProgram, FliesTheTurbineItsDescriptionGives)
+{
+    fs::create_directories(dir_ / "t");
+    std::string description = readFile(std::string(DISCON_EXAMPLES_DIR) + "/vorn5mw.yaml");
+    const std::string efficiency = "generator_efficiency: 0.944";
+    ASSERT_NE(description.find(efficiency), std::string::npos);
+    description.replace(description.find(efficiency), efficiency.size(), "generator_efficiency: 0.9");
+    std::ofstream(dir_ / "t" / "lossy.yaml") << description;
+    fs::copy_file(std::string(DISCON_EXAMPLES_DIR) + "/vorn5mw-cp.txt", dir_ / "t" / "vorn5mw-cp.txt");
+
+    const Outcome outcome = run("--turbine t/lossy.yaml --wind 16 --duration 10 --no-plot --output-step 1");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::vector<std::string> csv = lines(readFile(dir_ / "out" / "sim" / "run.csv"));
+    ASSERT_EQ(csv.size(), 12U);
+    // The controller holds 5296610 W at the generator's shaft; 90 % of it reaches the grid.
+    EXPECT_NEAR(csvRow(csv.back())[8], 0.9 * 5296610.0, 0.001 * 5.0e6) << csv.back();
 }
 
 TEST_F(SimProgram, SweepMeetsTheReferenceOperatingPoints)
@@ -304,7 +360,7 @@ TEST_F(SimProgram, SweepMeetsTheReferenceOperatingPoints)
     const std::vector<std::string> csv = lines(readFile(dir_ / "sweep" / "sweep.csv"));
     ASSERT_EQ(csv.size(), 3U);
     EXPECT_EQ(csv[0], "wind [m/s],electrical power [W],rotor speed [rpm],generator speed [rad/s],pitch [deg],"
-                      "torque [N m],tip-speed ratio [-],settled [-]");
+                      "torque [N m],tip-speed ratio [-],settled [-],outside the table [s],valid [-]");
     const std::vector<double> region2 = csvRow(csv[1]);
     const std::vector<double> above = csvRow(csv[2]);
     EXPECT_EQ(region2[0], 8.0);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
 #include "sim_output.h"
+#include "turbine_physics.h"
 
 namespace discon::sim {
 namespace {
@@ -22,9 +24,16 @@ std::string clauseOf(const std::string& script, const std::string& title)
     return script.substr(start, at - start);
 }
 
+const TurbineFigures& referenceFigures()
+{
+    static const TurbineFigures figures = turbineFigures(
+        turbine::loadTurbine(std::string(DISCON_EXAMPLES_DIR) + "/vorn5mw.yaml"));
+    return figures;
+}
+
 TEST(Figures, DemandsAreDashedBesideTheirSolidActuatorsAndNoKeyIsStruckThrough)
 {
-    const std::string run = runPlotScript("run.csv", "run.png", "run");
+    const std::string run = runPlotScript("run.csv", "run.png", "run", referenceFigures());
     for (const auto& [actuator, demand] :
          {std::pair{"pitch (actuator)", "pitch demand"}, std::pair{"generator torque (actuator)", "torque demand"}}) {
         const std::string solid = clauseOf(run, actuator);
@@ -36,7 +45,8 @@ TEST(Figures, DemandsAreDashedBesideTheirSolidActuatorsAndNoKeyIsStruckThrough)
     }
 
     // An opaque key is drawn over the curves, so that no line, its own reference line included, runs through it.
-    for (const std::string& script : {run, sweepPlotScript("sweep.csv", "sweep.png", "sweep")}) {
+    for (const std::string& script :
+         {run, sweepPlotScript("sweep.csv", "sweep.png", "sweep", referenceFigures(), {})}) {
         std::istringstream lines(script);
         int keys = 0;
         for (std::string line; std::getline(lines, line);) {
@@ -47,6 +57,47 @@ TEST(Figures, DemandsAreDashedBesideTheirSolidActuatorsAndNoKeyIsStruckThrough)
         }
         EXPECT_GT(keys, 0);
     }
+}
+
+// The reference lines are the turbine's: its rated speed and power, the table's best tip-speed ratio and the pitch
+// that holds rated power at rated speed, which for the reference turbine are its published operating points.
+TEST(Figures, ReferenceLinesComeFromTheTurbine)
+{
+    const TurbineFigures& figures = referenceFigures();
+    EXPECT_NEAR(figures.ratedWind, 11.45, 0.01);
+    const std::pair<double, double> published[] = {{12, 3.9},  {14, 8.7},  {16, 12.0}, {18, 14.9},
+                                                   {20, 17.4}, {22, 19.8}, {25, 23.1}};
+    for (const auto& [wind, degrees] : published) {
+        const auto point = std::find_if(figures.ratedPitch.begin(), figures.ratedPitch.end(),
+                                        [wind](const auto& entry) { return entry.first == wind; });
+        ASSERT_NE(point, figures.ratedPitch.end()) << wind;
+        EXPECT_NEAR(point->second * 180.0 / 3.14159265358979, degrees, 0.06) << wind;
+    }
+    const std::string run = runPlotScript("run.csv", "run.png", "run", figures);
+    EXPECT_NE(run.find("title 'rated 12.1 rpm'"), std::string::npos) << run;
+    EXPECT_NE(run.find("5 with lines dt 2 lc rgb 'gray40' title 'rated 5 MW'"), std::string::npos) << run;
+
+    TurbineFigures other = figures;
+    other.ratedRotorSpeed = 0.8;
+    other.ratedPower = 12.5e6;
+    other.ratedPitch.clear();
+    const std::string sweep = sweepPlotScript("sweep.csv", "sweep.png", "sweep", other, {});
+    EXPECT_NE(sweep.find("title 'rated 7.64 rpm'"), std::string::npos) << sweep;
+    EXPECT_NE(sweep.find("title 'rated 12.5 MW'"), std::string::npos) << sweep;
+    EXPECT_NE(sweep.find("title 'best of the table: 7.55'"), std::string::npos) << sweep;
+    EXPECT_EQ(sweep.find("$reference"), std::string::npos) << "no points, no curve";
+}
+
+TEST(Phases, GoAroundTheTurbinesRatedWind)
+{
+    const PhaseMeans reference = makePhaseMeans(11.45);
+    EXPECT_EQ(reference.phases[0].name, "below rated (wind < 10 m/s)");
+    EXPECT_EQ(reference.phases[1].name, "around rated (10 to 13 m/s)");
+    EXPECT_EQ(reference.phases[2].name, "above rated (wind >= 13 m/s)");
+    const PhaseMeans other = makePhaseMeans(10.3);
+    EXPECT_EQ(other.phases[1].name, "around rated (9 to 12 m/s)");
+    EXPECT_EQ(other.phases[1].low, 9.0);
+    EXPECT_EQ(other.phases[2].low, 12.0);
 }
 
 }  // namespace

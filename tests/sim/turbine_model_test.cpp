@@ -1,113 +1,100 @@
+#include "turbine_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
-#include "cp_surface.h"
-#include "turbine_model.h"
+#include "turbine_physics.h"
 
 namespace discon::sim {
 namespace {
 
-constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
-constexpr double kRpm = std::numbers::pi / 30.0;
+const std::string exampleDescription = std::string(DISCON_EXAMPLES_DIR) + "/vorn5mw.yaml";
 
-TEST(PowerCoefficient, MatchesTheCheckValuesAndClampsOutsideTheBox)
+// The reference turbine with some of its figures changed, so that a figure the model ignored would show.
+Turbine variant(void (*change)(turbine::TurbineDescription&))
 {
-    struct Case {
-        double lambda;
-        double pitch;
-        double cp;
-    };
-    const Case cases[] = {{7.5, 0.0, 0.466828}, {5.0, 10.0, 0.223263}, {4.0, 17.0, 0.094663}, {3.2, 23.0, 0.044616},
-                          {9.0, 0.0, 0.454323}, {6.0, 5.0, 0.360591},  {2.0, -5.0, 0.048737}, {2.5, -2.0, 0.048737}};
-    for (const Case& c : cases) {
-        EXPECT_NEAR(powerCoefficient(c.lambda, c.pitch), c.cp, 1e-6) << "lambda " << c.lambda << ", pitch " << c.pitch;
-    }
-    EXPECT_EQ(powerCoefficient(14.0, 40.0), powerCoefficient(11.0, 26.0));
+    const Turbine reference = turbine::loadTurbine(exampleDescription);
+    turbine::TurbineDescription description = reference.description;
+    change(description);
+    return turbine::makeTurbine(description, reference.table);
 }
 
-// Region 2: the rotor settles where the aerodynamic torque meets N k (N Omega)^2.
-double regionTwoRotorSpeed(double wind)
+void lossyAndHeavy(turbine::TurbineDescription& d)
 {
-    const TurbineProperties& t = vorn5mw;
-    constexpr double k = 2.332287;
-    double low = 0.1;
-    double high = 2.0;
-    for (int i = 0; i < 200; ++i) {
-        const double omega = 0.5 * (low + high);
-        const double generator = t.gearboxRatio * omega;
-        if (aerodynamicTorque(t, wind, omega, 0.0) > t.gearboxRatio * k * generator * generator) {
-            low = omega;
-        } else {
-            high = omega;
-        }
-    }
-    return 0.5 * (low + high);
-}
-
-TEST(TurbineModel, RegionTwoSteadyPointMatchesTheReference)
-{
-    const double omega8 = regionTwoRotorSpeed(8.0);
-    EXPECT_NEAR(tipSpeedRatio(vorn5mw, 8.0, omega8), 7.48, 0.005);
-    EXPECT_NEAR(omega8 / kRpm, 9.07, 0.005);
-    EXPECT_NEAR(aerodynamicTorque(vorn5mw, 8.0, omega8, 0.0) * omega8 / 1000.0, 1825.0, 1.0);
-    EXPECT_NEAR(regionTwoRotorSpeed(10.0) / kRpm, 11.34, 0.005);
-}
-
-TEST(TurbineModel, PitchHoldingRatedPowerMatchesTheReferenceTable)
-{
-    const double ratedRotorSpeed = 12.1 * kRpm;
-    const std::pair<double, double> table[] = {{12, 3.9},  {14, 8.7},  {16, 12.0}, {18, 14.9},
-                                               {20, 17.4}, {22, 19.8}, {25, 23.1}};
-    for (const auto& [wind, pitchDegrees] : table) {
-        const double pitch = pitchForPower(vorn5mw, wind, ratedRotorSpeed, vorn5mw.ratedMechanicalPower);
-        EXPECT_NEAR(pitch / kRadiansPerDegree, pitchDegrees, 0.06) << wind << " m/s";
-        EXPECT_NEAR(aerodynamicTorque(vorn5mw, wind, ratedRotorSpeed, pitch) * ratedRotorSpeed,
-                    vorn5mw.ratedMechanicalPower, 1.0);
-    }
+    d.drivetrain.gearboxEfficiency = 0.95;
+    d.drivetrain.generatorEfficiency = 0.9;
+    d.drivetrain.generatorInertia *= 2.0;
 }
 
 TEST(TurbineModel, SteadyOperatingPointIsInBalance)
 {
-    for (const double wind : {6.0, 9.0, 16.0, 24.0}) {
-        const TurbineState state = steadyOperatingPoint(vorn5mw, wind);
-        const double aero = aerodynamicTorque(vorn5mw, wind, state.rotorSpeed, state.pitch);
-        EXPECT_NEAR(aero, vorn5mw.gearboxRatio * state.generatorTorque, 1e-6 * aero) << wind << " m/s";
-        EXPECT_LE(generatorSpeed(vorn5mw, state), vorn5mw.ratedGeneratorSpeed * (1.0 + 1e-12));
+    const Turbine turbines[] = {turbine::loadTurbine(exampleDescription), variant(lossyAndHeavy)};
+    for (const Turbine& t : turbines) {
+        const double efficiency = t.description.drivetrain.gearboxEfficiency;
+        for (const double wind : {6.0, 9.0, 16.0, 24.0}) {
+            const TurbineState state = steadyOperatingPoint(t, wind);
+            const double aero = turbine::aerodynamicTorque(t, wind, state.rotorSpeed, state.pitch);
+            EXPECT_NEAR(aero, 97.0 * state.generatorTorque / efficiency, 1e-6 * aero) << wind << " m/s";
+            EXPECT_NEAR(shaftTorque(t, state), aero, 1e-6 * aero);
+            EXPECT_LE(generatorSpeed(t, state), 97.0 * 1.267109 * (1.0 + 1e-12));
+        }
+        EXPECT_EQ(steadyOperatingPoint(t, 6.0).pitch, 0.0);
+        // Above rated the generator's shaft takes the rated electrical power over the generator's efficiency,
+        // whatever the gearbox loses on the way.
+        const TurbineState rated = steadyOperatingPoint(t, 16.0);
+        EXPECT_NEAR(rated.generatorTorque * generatorSpeed(t, rated),
+                    5.0e6 / t.description.drivetrain.generatorEfficiency, 1.0);
+        EXPECT_NEAR(electricalPower(t, rated), 5.0e6, 1.0);
     }
-    EXPECT_EQ(steadyOperatingPoint(vorn5mw, 6.0).pitch, 0.0);
-    EXPECT_NEAR(electricalPower(vorn5mw, steadyOperatingPoint(vorn5mw, 16.0)), 5.0e6, 1.0);
 }
 
-TEST(TurbineModel, ActuatorsKeepTheirRangesAndRateLimits)
+TEST(TurbineModel, ActuatorsKeepTheDescriptionsRangesAndRateLimits)
 {
+    const Turbine t = variant([](turbine::TurbineDescription& d) {
+        d.limits.minPitch = -0.02;
+        d.limits.maxPitch = 0.5;
+        d.limits.maxPitchRate = 0.05;
+        d.limits.minTorque = 1000.0;
+        d.limits.maxTorque = 40000.0;
+        d.limits.maxTorqueRate = 8000.0;
+    });
     TurbineState state;
     const double h = 0.0125;
-    advanceActuators(vorn5mw, state, ActuatorDemands{1.0, 1.0e6}, h);
-    EXPECT_DOUBLE_EQ(state.pitch, vorn5mw.maxPitchRate * h);
-    EXPECT_DOUBLE_EQ(state.generatorTorque, vorn5mw.maxTorqueRate * h);
+    advanceActuators(t, state, ActuatorDemands{1.0, 1.0e6}, h);
+    EXPECT_DOUBLE_EQ(state.pitch, 0.05 * h);
+    EXPECT_DOUBLE_EQ(state.generatorTorque, 8000.0 * h);
     for (int i = 0; i < 100000; ++i) {
-        advanceActuators(vorn5mw, state, ActuatorDemands{3.0, 1.0e6}, h);
+        advanceActuators(t, state, ActuatorDemands{3.0, 1.0e6}, h);
     }
-    EXPECT_DOUBLE_EQ(state.pitch, vorn5mw.maxPitch);
-    EXPECT_DOUBLE_EQ(state.generatorTorque, vorn5mw.maxGeneratorTorque);
-    advanceActuators(vorn5mw, state, ActuatorDemands{-1.0, -5.0}, h);
-    EXPECT_DOUBLE_EQ(state.pitch, vorn5mw.maxPitch - vorn5mw.maxPitchRate * h);
+    EXPECT_DOUBLE_EQ(state.pitch, 0.5);
+    EXPECT_DOUBLE_EQ(state.generatorTorque, 40000.0);
+    advanceActuators(t, state, ActuatorDemands{-1.0, -5.0}, h);
+    EXPECT_DOUBLE_EQ(state.pitch, 0.5 - 0.05 * h);
+    for (int i = 0; i < 100000; ++i) {
+        advanceActuators(t, state, ActuatorDemands{-1.0, -5.0}, h);
+    }
+    EXPECT_DOUBLE_EQ(state.pitch, -0.02);
+    EXPECT_DOUBLE_EQ(state.generatorTorque, 1000.0);
 }
 
 TEST(TurbineModel, RotorFollowsTheTorqueBalance)
 {
-    // With no generator torque the rotor speeds up at T_aero / J; with the aerodynamic torque matched it holds.
-    TurbineState state = steadyOperatingPoint(vorn5mw, 8.0);
-    const double balanced = state.rotorSpeed;
-    advanceRotor(vorn5mw, state, 8.0, 8.0, 8.0, 0.0125);
-    EXPECT_NEAR(state.rotorSpeed, balanced, 1e-9);
-    const double aero = aerodynamicTorque(vorn5mw, 8.0, balanced, 0.0);
-    state.generatorTorque = 0.0;
-    advanceRotor(vorn5mw, state, 8.0, 8.0, 8.0, 0.0125);
-    EXPECT_NEAR(state.rotorSpeed - balanced, aero / vorn5mw.drivetrainInertia * 0.0125, 1e-6);
-    EXPECT_TRUE(std::isfinite(aerodynamicTorque(vorn5mw, 8.0, 0.0, 0.0)));
+    // With the load matched the rotor holds; with no generator torque it speeds up at T_aero / J, J = rotor + N^2
+    // generator inertia.
+    for (const Turbine& t : {turbine::loadTurbine(exampleDescription), variant(lossyAndHeavy)}) {
+        TurbineState state = steadyOperatingPoint(t, 8.0);
+        const double balanced = state.rotorSpeed;
+        advanceRotor(t, state, 8.0, 8.0, 8.0, 0.0125);
+        EXPECT_NEAR(state.rotorSpeed, balanced, 1e-9);
+        const double aero = turbine::aerodynamicTorque(t, 8.0, balanced, 0.0);
+        const double inertia = 38677041.0 + 97.0 * 97.0 * t.description.drivetrain.generatorInertia;
+        state.generatorTorque = 0.0;
+        advanceRotor(t, state, 8.0, 8.0, 8.0, 0.0125);
+        // Within the step the aerodynamic torque follows the rising speed a little.
+        EXPECT_NEAR(state.rotorSpeed - balanced, aero / inertia * 0.0125, 1e-3 * aero / inertia * 0.0125);
+    }
+    EXPECT_TRUE(std::isfinite(turbine::aerodynamicTorque(turbine::loadTurbine(exampleDescription), 8.0, 0.0, 0.0)));
 }
 
 }  // namespace

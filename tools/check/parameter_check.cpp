@@ -109,11 +109,6 @@ bool skippedByReader(const FileLine& line)
            value.find(']') == std::string::npos;
 }
 
-bool hasValueFromFile(ParameterState state)
-{
-    return state != ParameterState::missing && state != ParameterState::emptyList && state != ParameterState::neverRead;
-}
-
 constexpr const char* refusedText = "the controller refuses this file at set-up";
 
 // The divisor of the pitch gain schedule when theta_K is not finite and positive (the control law's own default).
@@ -659,6 +654,11 @@ const char* stateName(ParameterState state)
     return "";
 }
 
+bool hasValueFromFile(ParameterState state)
+{
+    return state != ParameterState::missing && state != ParameterState::emptyList && state != ParameterState::neverRead;
+}
+
 const char* parameterUnit(const std::string& key)
 {
     for (const KeyUnit& entry : keyUnits) {
@@ -745,6 +745,10 @@ void printCheckResult(std::ostream& out, const CheckResult& result, bool quiet)
             out << '\n';
         }
         out << '\n';
+    }
+
+    if (!result.turbine.empty()) {
+        out << "Checked against the turbine " << result.turbine << ".\n\n";
     }
 
     std::size_t errors = 0;

@@ -20,6 +20,8 @@ enum class ParameterState {
     neverRead,          // only after the line where reading stopped: binds -1.0
 };
 const char* stateName(ParameterState state);
+// Whether the key has a value from the file: it was read and is neither missing nor an empty list.
+bool hasValueFromFile(ParameterState state);
 
 struct ParameterRow {
     std::string key;
@@ -48,6 +50,7 @@ struct Problem {
 
 struct CheckResult {
     std::string path;
+    std::string turbine;         // the turbine the file was checked against, "NAME (PATH)"; empty when none
     std::string readerMessages;  // what the reader printed, verbatim
     ReadReport read;
     std::size_t lineCount = 0;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "turbine_physics.h"
+
 namespace discon::sim {
 
 namespace {
@@ -32,31 +34,34 @@ void resetHostBuffers(HostBuffers& buffers, const std::string& parameterFile, co
     buffers.contactor = 1.0F;
 }
 
-void fillSwapRecords(HostBuffers& buffers, int status, const TurbineProperties& turbine, const TurbineState& state,
+void fillSwapRecords(HostBuffers& buffers, int status, const Turbine& turbine, const TurbineState& state,
                      const ActuatorDemands& held, const HostMeasurements& measured)
 {
+    const turbine::TurbineDescription& description = turbine.description;
+    const turbine::LimitsDescription& limits = description.limits;
     const double generator = generatorSpeed(turbine, state);
-    const double ratedTorque = turbine.ratedMechanicalPower / turbine.ratedGeneratorSpeed;
+    const double ratedSpeed = turbine::ratedGeneratorSpeed(description);
+    const double ratedTorque = turbine::ratedShaftPower(description) / ratedSpeed;
     const double outnameLength = static_cast<double>(std::strlen(buffers.outname.data()));
 
     put(buffers, 0, status);
     put(buffers, 1, measured.time);
     put(buffers, 2, kControllerInterval);
     put(buffers, 3, state.pitch);
-    put(buffers, 4, turbine.minPitch);
-    put(buffers, 5, turbine.minPitch);
-    put(buffers, 6, turbine.maxPitch);
-    put(buffers, 7, -turbine.maxPitchRate);
-    put(buffers, 8, turbine.maxPitchRate);
+    put(buffers, 4, limits.minPitch);
+    put(buffers, 5, limits.minPitch);
+    put(buffers, 6, limits.maxPitch);
+    put(buffers, 7, -limits.maxPitchRate);
+    put(buffers, 8, limits.maxPitchRate);
     put(buffers, 9, 0.0);
     put(buffers, 10, held.pitch);
-    put(buffers, 12, turbine.ratedElectricalPower);
+    put(buffers, 12, description.operation.ratedPower);
     put(buffers, 13, state.generatorTorque * generator);
     put(buffers, 14, electricalPower(turbine, state));
     put(buffers, 15, 0.0);
     put(buffers, 16, 0.0);
-    put(buffers, 17, turbine.ratedGeneratorSpeed);
-    put(buffers, 18, turbine.ratedGeneratorSpeed);
+    put(buffers, 17, ratedSpeed);
+    put(buffers, 18, ratedSpeed);
     put(buffers, 19, generator);
     put(buffers, 20, state.rotorSpeed);
     put(buffers, 21, ratedTorque);
@@ -75,13 +80,13 @@ void fillSwapRecords(HostBuffers& buffers, int status, const TurbineProperties& 
     put(buffers, 49, static_cast<double>(buffers.infile.size() + 1));
     put(buffers, 50, outnameLength + 1.0);
     put(buffers, 59, state.rotorAzimuth);
-    put(buffers, 60, turbine.bladeCount);
+    put(buffers, 60, kBladeCount);
     put(buffers, 61, static_cast<double>(kMaxLoggingChannels));
     put(buffers, 62, static_cast<double>(kLoggingStartRecord));
     put(buffers, 63, static_cast<double>(kOutnameSize));
-    put(buffers, 94, turbine.airDensity);
+    put(buffers, 94, description.airDensity);
     put(buffers, 95, measured.meanWindSpeed);
-    put(buffers, 108, turbine.gearboxRatio * state.generatorTorque);
+    put(buffers, 108, shaftTorque(turbine, state));
     put(buffers, 116, 0.0);
     put(buffers, 128, static_cast<double>(kSwapSize));
 }

@@ -16,6 +16,8 @@ inline constexpr std::size_t kOutnameSize = 1024;
 inline constexpr std::size_t kMaxLoggingChannels = 300;
 inline constexpr std::size_t kLoggingStartRecord = 201;  // 1-based, as the records that name records count
 inline constexpr double kControllerInterval = 0.0125;    // s
+// A turbine description has no blade count; the controller does not read it, and a host writes one all the same.
+inline constexpr int kBladeCount = 3;
 
 // The buffers a host owns across the calls of one run.
 struct HostBuffers {
@@ -38,7 +40,7 @@ struct HostMeasurements {
 void resetHostBuffers(HostBuffers& buffers, const std::string& parameterFile, const std::string& outputName);
 
 // Fills the records a host writes before an ordinary or a first call, status included.
-void fillSwapRecords(HostBuffers& buffers, int status, const TurbineProperties& turbine, const TurbineState& state,
+void fillSwapRecords(HostBuffers& buffers, int status, const Turbine& turbine, const TurbineState& state,
                      const ActuatorDemands& held, const HostMeasurements& measured);
 
 // The last call: only the status is rewritten, every other record keeps the previous call's value.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <numbers>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,10 +17,11 @@
 #endif
 
 #include "controller_loader.h"
-#include "cp_surface.h"
+#include "description_error.h"
 #include "sim_options.h"
 #include "sim_output.h"
 #include "simulation.h"
+#include "turbine_model.h"
 #include "wind_input.h"
 
 namespace discon::sim {
@@ -29,7 +29,6 @@ namespace discon::sim {
 namespace {
 
 constexpr int kExitControllerFailure = 1;
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr int kExitUsage = 2;
 
 int usageError(const std::string& message)
@@ -136,7 +135,8 @@ int runSweep(const Options& options, const LoadedLibrary& library, const RunSett
     std::printf("each row a steady hub-height wind without turbulence, run until the means of two successive %.0f s "
                 "windows agree; the means of the last window:\n",
                 kSteadyWindow);
-    std::fputs(sweepTable(points).c_str(), stdout);
+    const TurbineFigures figures = turbineFigures(*settings.turbine);
+    std::fputs(sweepTable(points, figures).c_str(), stdout);
     std::printf("%zu wind speeds, %.0f s simulated in %.3f s\n", points.size(), simulated, elapsed);
     std::printf("sweep CSV: %s\n", csvPath.c_str());
     if (savedOutput >= 0) {
@@ -145,8 +145,9 @@ int runSweep(const Options& options, const LoadedLibrary& library, const RunSett
     std::fflush(stdout);
     reportFigure(root + ".gp",
                  sweepPlotScript(csvPath, root + ".png",
-                                 "Steady operating points, " + fileName(options.library) + " with " +
-                                     fileName(options.parameterFile)),
+                                 "Steady operating points of the " + settings.turbine->description.name + ", " +
+                                     fileName(options.library) + " with " + fileName(options.parameterFile),
+                                 figures, points),
                  root + ".png", options.plot);
     return 0;
 }
@@ -195,26 +196,29 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
     if (!openCsv(csv, csvPath, runCsvHeader(), error)) {
         return usageError(error);
     }
-    PhaseMeans phases = makePhaseMeans();
+    const TurbineFigures figures = turbineFigures(*settings.turbine);
+    PhaseMeans phases = makePhaseMeans(figures.ratedWind);
+    Excursion outsideTable;
+    Excursion aboveCutOut;
     std::int64_t rows = 0;
-    std::int64_t rowsOutsideFit = 0;
-    Sample firstOutsideFit{};
     Simulation simulation;
     const auto start = std::chrono::steady_clock::now();
-    const bool completed = runSimulation(
-        simulation, library, wind, settings, duration, sampleEvery, [&](const Sample& sample) {
-            writeCsvRow(csv, sample);
-            if (sample.wind > 0.0 &&
-                !withinPowerCoefficientFit(sample.tipSpeedRatio, sample.pitch * kDegreesPerRadian) &&
-                rowsOutsideFit++ == 0) {
-                firstOutsideFit = sample;
-            }
-            // The first row is the starting state; every later one stands for
-            // the interval before it.
-            if (rows++ > 0) {
-                addToPhases(phases, sample);
-            }
-        });
+    const bool completed = runSimulation(simulation, library, wind, settings, duration, sampleEvery,
+                                         [&](const Sample& sample) {
+                                             writeCsvRow(csv, sample);
+                                             // The first row is the starting state; every later one stands for the
+                                             // interval before it.
+                                             const bool first = rows++ == 0;
+                                             if (!sample.insideTable) {
+                                                 addToExcursion(outsideTable, sample, first);
+                                             }
+                                             if (sample.wind > figures.cutOutWind) {
+                                                 addToExcursion(aboveCutOut, sample, first);
+                                             }
+                                             if (!first) {
+                                                 addToPhases(phases, sample);
+                                             }
+                                         });
     const double elapsed = secondsSince(start);
     if (!closeCsv(csv, error)) {
         return usageError(error);
@@ -237,21 +241,16 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
                 description.c_str(), currentTime(simulation), elapsed, settlingTime(simulation),
                 static_cast<long long>(simulation.calls) + 2);
     std::fputs(phaseSummary(phases, options.outputStep, options.turbulence > 0.0).c_str(), stdout);
-    if (rowsOutsideFit > 0) {
-        std::fflush(stdout);
-        std::fprintf(stderr,
-                     "discon-sim: warning: in %lld of %lld CSV rows, from t = %.2f s (tip-speed ratio %.2f, pitch %.2f "
-                     "deg), the rotor ran outside the power-coefficient fit (tip-speed ratio 2.5 to 11, pitch -2 to 26 "
-                     "deg): its aerodynamic torque there is the fit's edge value, not the rotor's\n",
-                     static_cast<long long>(rowsOutsideFit), static_cast<long long>(rows), firstOutsideFit.time,
-                     firstOutsideFit.tipSpeedRatio, firstOutsideFit.pitch * kDegreesPerRadian);
-    }
+    const double runTime = currentTime(simulation);
+    std::fputs(tableExcursionText(outsideTable, options.outputStep, runTime, figures).c_str(), stdout);
+    std::fputs(cutOutExcursionText(aboveCutOut, options.outputStep, runTime, figures).c_str(), stdout);
     std::printf("CSV: %s\n", csvPath.c_str());
     std::fflush(stdout);
     reportFigure(root + ".gp",
                  runPlotScript(csvPath, root + ".png",
-                               "discon-sim: " + description + ", " + fileName(options.library) + " with " +
-                                   fileName(options.parameterFile)),
+                               "discon-sim: " + settings.turbine->description.name + ", " + description + ", " +
+                                   fileName(options.library) + " with " + fileName(options.parameterFile),
+                               figures),
                  root + ".png", options.plot);
     return 0;
 }
@@ -270,6 +269,13 @@ int runDisconSim(int argc, const char* const* argv)
         return 0;
     }
 
+    Turbine turbine;
+    try {
+        turbine = turbine::loadTurbine(options.turbine);
+    } catch (const turbine::DescriptionError& problem) {
+        return usageError(problem.what());
+    }
+
     LoadedLibrary library = loadController(options.library, error);
     if (library.entry == nullptr) {
         return usageError(error);
@@ -283,6 +289,7 @@ int runDisconSim(int argc, const char* const* argv)
     RunSettings settings;
     settings.parameterFile = options.parameterFile;
     settings.substeps = options.substeps;
+    settings.turbine = &turbine;
     const std::string root = (std::filesystem::path(options.outDir) / options.name).string();
     settings.outputName = root;
 

@@ -21,11 +21,17 @@
 #ifndef DISCON_SIM_DEFAULT_PARAMETERS
 #define DISCON_SIM_DEFAULT_PARAMETERS "examples/vorn5mw.in"
 #endif
+#ifndef DISCON_SIM_DEFAULT_TURBINE
+#define DISCON_SIM_DEFAULT_TURBINE "examples/vorn5mw.yaml"
+#endif
 #ifndef DISCON_SIM_INSTALLED_LIBRARY
 #define DISCON_SIM_INSTALLED_LIBRARY "../lib/libdiscon.so"
 #endif
 #ifndef DISCON_SIM_INSTALLED_PARAMETERS
 #define DISCON_SIM_INSTALLED_PARAMETERS "../share/discon/examples/vorn5mw.in"
+#endif
+#ifndef DISCON_SIM_INSTALLED_TURBINE
+#define DISCON_SIM_INSTALLED_TURBINE "../share/discon/examples/vorn5mw.yaml"
 #endif
 
 namespace discon::sim {
@@ -81,9 +87,11 @@ Options defaultOptions()
     if (here.empty() || runsFromFolder(here, DISCON_SIM_BUILD_FOLDER)) {
         options.library = DISCON_SIM_DEFAULT_LIBRARY;
         options.parameterFile = DISCON_SIM_DEFAULT_PARAMETERS;
+        options.turbine = DISCON_SIM_DEFAULT_TURBINE;
     } else {
         options.library = (here / DISCON_SIM_INSTALLED_LIBRARY).lexically_normal().string();
         options.parameterFile = (here / DISCON_SIM_INSTALLED_PARAMETERS).lexically_normal().string();
+        options.turbine = (here / DISCON_SIM_INSTALLED_TURBINE).lexically_normal().string();
     }
     return options;
 }
@@ -144,8 +152,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
             options.plot = false;
-        } else if (option == "--library" || option == "--params" || option == "--wind" || option == "--out" ||
-                   option == "--name") {
+        } else if (option == "--library" || option == "--params" || option == "--turbine" || option == "--wind" ||
+                   option == "--out" || option == "--name") {
             if (!takeValue()) {
                 return false;
             }
@@ -156,6 +164,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 options.library = value;
             } else if (option == "--params") {
                 options.parameterFile = value;
+            } else if (option == "--turbine") {
+                options.turbine = value;
             } else if (option == "--wind") {
                 // Whatever reads as a number is a steady speed, never a file name ("./8" names a file).
                 options.steadySpeed.reset();
@@ -250,9 +260,10 @@ std::string helpText(const Options& defaults)
 {
     return "Usage: discon-sim [options]\n"
            "Runs a Bladed-style controller library (DISCON) in closed loop with a one-degree-of-freedom model of the\n"
-           "VORN 5MW reference turbine, calling it every 0.0125 s as a simulation host does, and writes a CSV, a PNG\n"
-           "figure (with gnuplot) and a summary. Each run first settles in the wind of t = 0 until the controller\n"
-           "holds the turbine steady; the settling is left out of the outputs.\n"
+           "turbine a description gives (the VORN 5MW reference turbine by default), calling it every 0.0125 s as a\n"
+           "simulation host does, and writes a CSV, a PNG figure (with gnuplot) and a summary. Each run first\n"
+           "settles in the wind of t = 0 until the controller holds the turbine steady; the settling is left out of\n"
+           "the outputs.\n"
            "\n"
            "Options (default in brackets):\n"
            "  --library PATH         controller library to load [" +
@@ -260,6 +271,9 @@ std::string helpText(const Options& defaults)
            "]\n"
            "  --params PATH          parameter file handed to the controller [" +
            defaults.parameterFile +
+           "]\n"
+           "  --turbine PATH         turbine description (YAML) to fly [" +
+           defaults.turbine +
            "]\n"
            "  --wind SPEED|FILE      steady wind speed from 0 to 70 m/s, or a wind file: lines of time [s] and wind\n"
            "                         speed [m/s], linearly interpolated [8]\n"
@@ -279,8 +293,8 @@ std::string helpText(const Options& defaults)
            "  --help                 show this help and exit\n"
            "\n"
            "Exit status: 0 done; 1 the controller set fail negative or returned an unusable demand (its message is\n"
-           "shown); 2 a bad option, a library that cannot be loaded or has no DISCON, a bad wind file, or an output\n"
-           "that cannot be written.\n";
+           "shown); 2 a bad option, a turbine description or performance table that cannot be used, a library that\n"
+           "cannot be loaded or has no DISCON, a bad wind file, or an output that cannot be written.\n";
 }
 
 }  // namespace discon::sim

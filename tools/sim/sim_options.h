@@ -15,6 +15,7 @@ struct SweepRange {
 struct Options {
     std::string library;
     std::string parameterFile;
+    std::string turbine;                      // the turbine description (YAML)
     std::string wind = "8";                   // as given: a steady speed or a wind file
     std::optional<double> steadySpeed = 8.0;  // m/s, when wind is a number; otherwise wind names a file
     bool windGiven = false;
@@ -33,7 +34,7 @@ struct Options {
 inline constexpr double kDefaultSteadyDuration = 600.0;  // s
 inline constexpr double kMaxDuration = 1.0e6;            // s, the longest run
 
-// The options with the defaults built in (the built library and the example parameter file).
+// The options with the defaults built in (the built library, the example parameter file and turbine description).
 Options defaultOptions();
 
 // Parses the command line (argv[0] excluded); on a fault returns false with a one-line reason.

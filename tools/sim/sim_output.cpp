@@ -1,13 +1,18 @@
 #include "sim_output.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <string_view>
 #include <system_error>
+
+#include "turbine_physics.h"
 
 #if defined(_WIN32)
 #define popen _popen
@@ -91,7 +96,82 @@ std::string terminal(int width, int height)
     return text;
 }
 
+// "3.00 m/s", "3.00 and 4.00 m/s", "3.00, 4.00 and 5.00 m/s".
+std::string windList(const std::vector<double>& winds)
+{
+    std::string text;
+    for (std::size_t i = 0; i < winds.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == winds.size() ? " and " : ", ") + fixed(winds[i], 2);
+    }
+    return text + " m/s";
+}
+
+// "for 3.4 s of 600.0 s, from t = 4.80 s, in winds of 5.12 to 6.30 m/s"
+std::string excursionSpan(const Excursion& excursion, double sampleInterval, double runTime)
+{
+    std::string text = "for " + fixed(static_cast<double>(excursion.rows) * sampleInterval, 1) + " s of " +
+                       fixed(runTime, 1) + " s, from t = " + fixed(excursion.firstTime, 2) + " s, in ";
+    if (excursion.lowestWind == excursion.highestWind) {
+        return text + "a wind of " + fixed(excursion.lowestWind, 2) + " m/s";
+    }
+    return text + "winds of " + fixed(excursion.lowestWind, 2) + " to " + fixed(excursion.highestWind, 2) + " m/s";
+}
+
+double roundedToHalf(double value) { return std::round(2.0 * value) / 2.0; }
+
+// Three significant digits, for a reference line's title.
+std::string threeDigits(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 3);
+    return {buffer, result.ptr};
+}
+
+// The rated rotor speed's reference line: "12.0999 with lines ... title 'rated 12.1 rpm'".
+std::string ratedSpeedLine(const TurbineFigures& figures)
+{
+    const double rpm = figures.ratedRotorSpeed * kRpmPerRadianPerSecond;
+    return shortest(rpm) + " with lines dt 2 lc rgb 'gray40' title 'rated " + threeDigits(rpm) + " rpm'";
+}
+
+std::string ratedPowerLine(const TurbineFigures& figures)
+{
+    const double megawatts = figures.ratedPower / 1e6;
+    return shortest(megawatts) + " with lines dt 2 lc rgb 'gray40' title 'rated " + threeDigits(megawatts) + " MW'";
+}
+
 }  // namespace
+
+TurbineFigures turbineFigures(const Turbine& turbine)
+{
+    const turbine::TurbineDescription& description = turbine.description;
+    TurbineFigures figures;
+    figures.tableName = std::filesystem::path(description.rotor.performancePath).filename().string();
+    figures.lowestTipSpeedRatio = turbine.surface.tipSpeedRatios.front();
+    figures.highestTipSpeedRatio = turbine.surface.tipSpeedRatios.back();
+    figures.lowestPitch = turbine.surface.pitches.front();
+    figures.highestPitch = turbine.surface.pitches.back();
+    figures.cutOutWind = description.operation.cutOutWind;
+    figures.ratedWind = turbine::ratedWindSpeed(turbine).value_or(figures.cutOutWind);
+    figures.ratedRotorSpeed = description.operation.ratedRotorSpeed;
+    figures.ratedPower = description.operation.ratedPower;
+    figures.bestTipSpeedRatio = turbine::regionTwoOptimum(turbine).tipSpeedRatio;
+    const double power = turbine::ratedAerodynamicPower(description);
+    for (double wind = std::ceil(figures.ratedWind); wind <= figures.cutOutWind + 1e-9; wind += 1.0) {
+        const std::optional<double> pitch = turbine::pitchForPower(turbine, wind, figures.ratedRotorSpeed, power);
+        if (pitch) {
+            figures.ratedPitch.emplace_back(wind, *pitch);
+        }
+    }
+    return figures;
+}
+
+std::string tableRangeText(const TurbineFigures& figures)
+{
+    return "tip-speed ratio " + fixed(figures.lowestTipSpeedRatio, 2) + " to " +
+           fixed(figures.highestTipSpeedRatio, 2) + ", pitch " + fixed(figures.lowestPitch * kDegreesPerRadian, 2) +
+           " to " + fixed(figures.highestPitch * kDegreesPerRadian, 2) + " deg";
+}
 
 std::string runCsvHeader()
 {
@@ -128,7 +208,7 @@ void appendRunCsvRow(std::string& text, const Sample& sample)
 std::string sweepCsvHeader()
 {
     return "wind [m/s],electrical power [W],rotor speed [rpm],generator speed [rad/s],pitch [deg],torque [N m],"
-           "tip-speed ratio [-],settled [-]\n";
+           "tip-speed ratio [-],settled [-],outside the table [s],valid [-]\n";
 }
 
 void appendSweepCsvRow(std::string& text, const SweepPoint& point)
@@ -146,13 +226,16 @@ void appendSweepCsvRow(std::string& text, const SweepPoint& point)
     appendFixed(text, point.torque, 2);
     text += ',';
     appendFixed(text, point.tipSpeedRatio, 4);
-    text += point.settled ? ",1\n" : ",0\n";
+    text += point.settled ? ",1," : ",0,";
+    appendFixed(text, point.timeOutsideTable, 4);
+    text += validPoint(point) ? ",1\n" : ",0\n";
 }
 
-std::string sweepTable(const std::vector<SweepPoint>& points)
+std::string sweepTable(const std::vector<SweepPoint>& points, const TurbineFigures& figures)
 {
     std::string text = " wind [m/s]  power [kW]  rotor [rpm]  generator [rad/s]  pitch [deg]  torque [N m]   TSR\n";
-    bool outside = false;
+    std::vector<double> outside;
+    std::vector<double> aboveCutOut;
     for (const SweepPoint& point : points) {
         text += padLeft(fixed(point.windSpeed, 2), 11);
         text += padLeft(fixed(point.power / 1000.0, 1), 12);
@@ -162,22 +245,43 @@ std::string sweepTable(const std::vector<SweepPoint>& points)
         text += padLeft(fixed(point.torque, 1), 14);
         text += padLeft(fixed(point.tipSpeedRatio, 3), 7);
         text += point.settled ? "" : "  (not settled)";
-        text += point.outsideFit ? "  (outside the Cp fit)\n" : "\n";
-        outside = outside || point.outsideFit;
+        if (!validPoint(point)) {
+            std::string why;
+            if (point.timeOutsideTable > 0.0) {
+                why = "outside the table " + fixed(point.timeOutsideTable, 1) + " s";
+                outside.push_back(point.windSpeed);
+            }
+            if (point.aboveCutOut) {
+                why += (why.empty() ? "" : ", ") + std::string("above cut-out");
+                aboveCutOut.push_back(point.windSpeed);
+            }
+            text += "  (" + why + ": not valid)";
+        }
+        text += '\n';
     }
-    if (outside) {
-        text += "(outside the Cp fit): the mean operating point lies beyond the power-coefficient fit (tip-speed ratio "
-                "2.5 to 11, pitch -2 to 26 deg), whose edge value the model takes there\n";
+    if (!outside.empty()) {
+        text += "outside the table: at " + windList(outside) +
+                " the operating point lay beyond the performance table " + figures.tableName + " (" +
+                tableRangeText(figures) + ") for the time shown of the last " + fixed(kSteadyWindow, 0) +
+                " s window; the model holds the table's edge there, so the row does not stand for the rotor and is "
+                "not valid\n";
+    }
+    if (!aboveCutOut.empty()) {
+        text += "above cut-out: at " + windList(aboveCutOut) + " the wind lies above the turbine's cut-out wind of " +
+                shortest(figures.cutOutWind) +
+                " m/s, where the turbine would shut down (not modelled), so the row is not valid\n";
     }
     return text;
 }
 
-PhaseMeans makePhaseMeans()
+PhaseMeans makePhaseMeans(double ratedWind)
 {
+    const double low = std::max(0.0, roundedToHalf(ratedWind - 1.5));
+    const double high = roundedToHalf(ratedWind + 1.5);
     PhaseMeans means;
-    means.phases[0] = {"below rated (wind < 10 m/s)", 0.0, 10.0};
-    means.phases[1] = {"around rated (10 to 13 m/s)", 10.0, 13.0};
-    means.phases[2] = {"above rated (wind >= 13 m/s)", 13.0, 1e300};
+    means.phases[0] = {"below rated (wind < " + shortest(low) + " m/s)", 0.0, low};
+    means.phases[1] = {"around rated (" + shortest(low) + " to " + shortest(high) + " m/s)", low, high};
+    means.phases[2] = {"above rated (wind >= " + shortest(high) + " m/s)", high, 1e300};
     return means;
 }
 
@@ -199,12 +303,16 @@ std::string phaseSummary(const PhaseMeans& means, double sampleInterval, bool tu
     std::string text = std::string("phases by the hub-height wind ") +
                        (turbulent ? "the rotor saw (turbulence included) " : "") + "at each CSV row, every " +
                        shortest(sampleInterval) + " s:\n";
-    text += padRight("phase", 30) + "  time [s]  wind [m/s]  power [MW]  generator speed [rad/s]  pitch [deg]\n";
+    std::size_t width = 30;
+    for (const PhaseMeans::Phase& phase : means.phases) {
+        width = std::max(width, phase.name.size());
+    }
+    text += padRight("phase", width) + "  time [s]  wind [m/s]  power [MW]  generator speed [rad/s]  pitch [deg]\n";
     for (const PhaseMeans::Phase& phase : means.phases) {
         if (phase.count == 0.0) {
             continue;
         }
-        text += padRight(phase.name, 30);
+        text += padRight(phase.name, width);
         text += padLeft(fixed(phase.count * sampleInterval, 1), 10);
         text += padLeft(fixed(phase.wind / phase.count, 2), 12);
         text += padLeft(fixed(phase.power / phase.count / 1e6, 3), 12);
@@ -213,6 +321,45 @@ std::string phaseSummary(const PhaseMeans& means, double sampleInterval, bool tu
         text += '\n';
     }
     return text;
+}
+
+void addToExcursion(Excursion& excursion, const Sample& sample, bool firstRow)
+{
+    if (!excursion.seen) {
+        excursion.seen = true;
+        excursion.firstTime = sample.time;
+        excursion.firstTipSpeedRatio = sample.tipSpeedRatio;
+        excursion.firstPitch = sample.pitch;
+        excursion.lowestWind = sample.wind;
+        excursion.highestWind = sample.wind;
+    }
+    excursion.lowestWind = std::min(excursion.lowestWind, sample.wind);
+    excursion.highestWind = std::max(excursion.highestWind, sample.wind);
+    excursion.rows += firstRow ? 0 : 1;
+}
+
+std::string tableExcursionText(const Excursion& excursion, double sampleInterval, double runTime,
+                               const TurbineFigures& figures)
+{
+    if (!excursion.seen) {
+        return {};
+    }
+    return "warning: outside the performance table " + excursionSpan(excursion, sampleInterval, runTime) +
+           " (first at tip-speed ratio " + fixed(excursion.firstTipSpeedRatio, 2) + ", pitch " +
+           fixed(excursion.firstPitch * kDegreesPerRadian, 2) + " deg; " + figures.tableName + " covers " +
+           tableRangeText(figures) +
+           "): the model holds the table's edge there, so the power there is not the rotor's\n";
+}
+
+std::string cutOutExcursionText(const Excursion& excursion, double sampleInterval, double runTime,
+                                const TurbineFigures& figures)
+{
+    if (!excursion.seen) {
+        return {};
+    }
+    return "warning: above the cut-out wind of " + shortest(figures.cutOutWind) + " m/s " +
+           excursionSpan(excursion, sampleInterval, runTime) +
+           ": the turbine would shut down there, which the simulator does not model\n";
 }
 
 bool openCsv(CsvWriter& csv, const std::string& path, const std::string& header, std::string& error)
@@ -264,7 +411,8 @@ bool writeTextFile(const std::string& path, const std::string& text, std::string
     return true;
 }
 
-std::string runPlotScript(const std::string& csvPath, const std::string& pngPath, const std::string& title)
+std::string runPlotScript(const std::string& csvPath, const std::string& pngPath, const std::string& title,
+                          const TurbineFigures& figures)
 {
     std::string script = terminal(1000, 1250);
     script += "set output " + quoted(absolute(pngPath)) + "\n";
@@ -283,8 +431,9 @@ std::string runPlotScript(const std::string& csvPath, const std::string& pngPath
               "set ylabel 'wind [m/s]'\n"
               "plot data every ::1 using 1:2 with lines lw 1 lc rgb '#1f77b4' title 'hub-height wind'\n"
               "set ylabel 'rotor speed [rpm]'\n"
-              "plot data every ::1 using 1:3 with lines lw 1.5 lc rgb '#2ca02c' title 'rotor speed', "
-              "12.1 with lines dt 2 lc rgb 'gray40' title 'rated 12.1 rpm'\n"
+              "plot data every ::1 using 1:3 with lines lw 1.5 lc rgb '#2ca02c' title 'rotor speed', " +
+              ratedSpeedLine(figures) +
+              "\n"
               "set ylabel 'pitch [deg]'\n"
               "plot data every ::1 using 1:6 with lines lw 2.5 lc rgb '#d62728' title 'pitch (actuator)', "
               "'' every ::1 using 1:5 with lines lw 1.2 dt (8,6) lc rgb 'black' title 'pitch demand'\n"
@@ -295,48 +444,77 @@ std::string runPlotScript(const std::string& csvPath, const std::string& pngPath
               "set format x '%g'\n"
               "set xlabel 'time [s]'\n"
               "set ylabel 'electrical power [MW]'\n"
-              "plot data every ::1 using 1:($9/1e6) with lines lw 1.5 lc rgb '#8c564b' title 'electrical power', "
-              "5.0 with lines dt 2 lc rgb 'gray40' title 'rated 5 MW'\n"
+              "plot data every ::1 using 1:($9/1e6) with lines lw 1.5 lc rgb '#8c564b' title 'electrical power', " +
+              ratedPowerLine(figures) +
+              "\n"
               "unset multiplot\n";
     return script;
 }
 
-std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPath, const std::string& title)
+std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPath, const std::string& title,
+                            const TurbineFigures& figures, const std::vector<SweepPoint>& points)
 {
     std::string script = terminal(900, 1200);
     script += "set output " + quoted(absolute(pngPath)) + "\n";
     script += "data = " + quoted(absolute(csvPath)) + "\n";
-    script +=
-        "$reference << EOD\n"
-        "12,3.9\n14,8.7\n16,12.0\n18,14.9\n20,17.4\n22,19.8\n25,23.1\n"
-        "EOD\n"
-        "set datafile separator ','\n"
-        "set grid\n"
-        "set key bottom right opaque\n"
-        "set multiplot layout 4,1 title " +
-        quoted(title) +
-        " margins 0.1,0.97,0.05,0.95 spacing 0,0.012\n"
-        "set format x ''\n"
-        "set ylabel 'electrical power [MW]'\n"
-        "set yrange [0:*]\n"
-        "plot data every ::1 using 1:($2/1e6) with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#8c564b' "
-        "title 'mean electrical power', 5.0 with lines dt 2 lc rgb 'gray40' title 'rated 5 MW'\n"
-        "set ylabel 'rotor speed [rpm]'\n"
-        "plot data every ::1 using 1:3 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#2ca02c' title 'mean rotor speed', "
-        "12.1 with lines dt 2 lc rgb 'gray40' title 'rated 12.1 rpm'\n"
-        "set ylabel 'tip-speed ratio [-]'\n"
-        "set key top right opaque\n"
-        "set yrange [*:*]\n"
-        "plot data every ::1 using 1:7 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#1f77b4' title 'tip-speed ratio', "
-        "7.48 with lines dt 2 lc rgb 'gray40' title 'region 2: 7.48'\n"
-        "set format x '%g'\n"
-        "set xlabel 'wind speed [m/s]'\n"
-        "set ylabel 'pitch [deg]'\n"
-        "set key top left opaque\n"
-        "set yrange [0:*]\n"
-        "plot data every ::1 using 1:5 with linespoints pt 7 ps 0.8 lw 1.5 lc rgb '#d62728' title 'mean pitch', "
-        "$reference using 1:2 with points pt 6 ps 1.5 lc rgb 'black' title 'reference operating points'\n"
-        "unset multiplot\n";
+    // A row that is not valid (column 10 is 0) is a cross beside the curve of the valid ones. A curve
+    // without points is left out: gnuplot would warn about it.
+    const bool anyValid = std::any_of(points.begin(), points.end(), validPoint);
+    const bool anyInvalid = !std::all_of(points.begin(), points.end(), validPoint);
+    const auto plot = [&](const std::string& column, const std::string& style, const std::string& line) {
+        std::vector<std::string> clauses;
+        if (anyValid) {
+            clauses.push_back("data every ::1 using 1:($10 == 1 ? " + column + " : NaN) with linespoints " + style);
+        }
+        if (anyInvalid) {
+            clauses.push_back("data every ::1 using 1:($10 == 1 ? NaN : " + column +
+                              ") with points pt 2 ps 1.2 lc rgb 'black' title 'not valid (see the table)'");
+        }
+        if (!line.empty()) {
+            clauses.push_back(line);
+        }
+        std::string command = "plot ";
+        for (std::size_t i = 0; i < clauses.size(); ++i) {
+            command += (i == 0 ? "" : ", ") + clauses[i];
+        }
+        return command + "\n";
+    };
+    std::string reference;
+    if (!figures.ratedPitch.empty()) {
+        script += "$reference << EOD\n";
+        for (const auto& [wind, pitch] : figures.ratedPitch) {
+            script += shortest(wind) + "," + fixed(pitch * kDegreesPerRadian, 3) + "\n";
+        }
+        script += "EOD\n";
+        reference = "$reference using 1:2 with points pt 6 ps 1.5 lc rgb 'gray30' title 'table: pitch for rated "
+                    "power at rated speed'";
+    }
+    script += "set datafile separator ','\n"
+              "set grid\n"
+              "set key bottom right opaque\n"
+              "set multiplot layout 4,1 title " +
+              quoted(title) +
+              " margins 0.1,0.97,0.05,0.95 spacing 0,0.012\n"
+              "set format x ''\n"
+              "set ylabel 'electrical power [MW]'\n"
+              "set yrange [0:*]\n";
+    script += plot("$2/1e6", "pt 7 ps 0.8 lw 1.5 lc rgb '#8c564b' title 'mean electrical power'",
+                   ratedPowerLine(figures));
+    script += "set ylabel 'rotor speed [rpm]'\n";
+    script += plot("$3", "pt 7 ps 0.8 lw 1.5 lc rgb '#2ca02c' title 'mean rotor speed'", ratedSpeedLine(figures));
+    script += "set ylabel 'tip-speed ratio [-]'\n"
+              "set key top right opaque\n"
+              "set yrange [*:*]\n";
+    script += plot("$7", "pt 7 ps 0.8 lw 1.5 lc rgb '#1f77b4' title 'tip-speed ratio'",
+                   shortest(figures.bestTipSpeedRatio) + " with lines dt 2 lc rgb 'gray40' title 'best of the table: " +
+                       fixed(figures.bestTipSpeedRatio, 2) + "'");
+    script += "set format x '%g'\n"
+              "set xlabel 'wind speed [m/s]'\n"
+              "set ylabel 'pitch [deg]'\n"
+              "set key top left opaque\n"
+              "set yrange [0:*]\n";
+    script += plot("$5", "pt 7 ps 0.8 lw 1.5 lc rgb '#d62728' title 'mean pitch'", reference);
+    script += "unset multiplot\n";
     return script;
 }
 

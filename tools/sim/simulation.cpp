@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
-#include "cp_surface.h"
+#include "turbine_physics.h"
 
 namespace discon::sim {
 
 namespace {
-
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
 // "t = 12.3375 s", or where in the settling before the run a call was.
 std::string describeTime(const Simulation& simulation)
@@ -60,7 +57,7 @@ bool exchange(Simulation& simulation, int status)
     measured.time = controllerTime(simulation);
     measured.windSpeed = hostWindAt(simulation, currentTime(simulation));
     measured.meanWindSpeed = simulation.meanWindSpeed;
-    fillSwapRecords(simulation.buffers, status, simulation.settings.turbine, simulation.state, simulation.demands,
+    fillSwapRecords(simulation.buffers, status, *simulation.settings.turbine, simulation.state, simulation.demands,
                     measured);
     if (!callController(simulation)) {
         return false;
@@ -74,6 +71,8 @@ bool exchange(Simulation& simulation, int status)
 }
 
 }  // namespace
+
+bool validPoint(const SweepPoint& point) { return point.timeOutsideTable == 0.0 && !point.aboveCutOut; }
 
 double baseWindAt(const WindInput& wind, double time) { return windSpeedAt(wind.history, time); }
 
@@ -109,7 +108,7 @@ bool startSimulation(Simulation& simulation, const LoadedLibrary& library, const
     simulation.wind = &wind;
     simulation.settings = settings;
     simulation.meanWindSpeed = meanWindSpeed(wind.history, std::max(duration, kControllerInterval));
-    simulation.state = steadyOperatingPoint(settings.turbine, windAt(wind, 0.0));
+    simulation.state = steadyOperatingPoint(*settings.turbine, windAt(wind, 0.0));
     simulation.demands = ActuatorDemands{simulation.state.pitch, simulation.state.generatorTorque};
     simulation.calls = 0;
     simulation.originCalls = 0;
@@ -123,7 +122,7 @@ bool startSimulation(Simulation& simulation, const LoadedLibrary& library, const
 
 bool advanceSimulation(Simulation& simulation)
 {
-    const TurbineProperties& turbine = simulation.settings.turbine;
+    const Turbine& turbine = *simulation.settings.turbine;
     const int substeps = simulation.settings.substeps;
     const double h = kControllerInterval / substeps;
     const double start = currentTime(simulation);
@@ -145,7 +144,7 @@ bool finishSimulation(Simulation& simulation)
 
 Sample currentSample(const Simulation& simulation)
 {
-    const TurbineProperties& turbine = simulation.settings.turbine;
+    const Turbine& turbine = *simulation.settings.turbine;
     const TurbineState& state = simulation.state;
     const double time = currentTime(simulation);
     Sample sample{};
@@ -158,8 +157,11 @@ Sample currentSample(const Simulation& simulation)
     sample.torqueDemand = simulation.demands.generatorTorque;
     sample.torque = state.generatorTorque;
     sample.power = electricalPower(turbine, state);
-    sample.tipSpeedRatio = tipSpeedRatio(turbine, sample.wind, state.rotorSpeed);
-    sample.powerCoefficient = powerCoefficient(sample.tipSpeedRatio, state.pitch * kDegreesPerRadian);
+    sample.tipSpeedRatio = turbine::tipSpeedRatio(turbine, sample.wind, state.rotorSpeed);
+    sample.powerCoefficient = turbine::powerCoefficient(turbine.surface, sample.tipSpeedRatio, state.pitch);
+    // In still air there is no operating point to leave the table with.
+    sample.insideTable = !(sample.wind > 0.0) ||
+                         turbine::insideSurface(turbine.surface, sample.tipSpeedRatio, state.pitch);
     return sample;
 }
 
@@ -203,6 +205,7 @@ bool settleSimulation(Simulation& simulation, SweepPoint& point)
     point = SweepPoint{};
     for (int window = 1; window <= kMaximumSettlingWindows; ++window) {
         SweepPoint sums{};
+        std::int64_t callsOutsideTable = 0;
         for (std::int64_t i = 0; i < kWindowCalls; ++i) {
             if (!advanceSimulation(simulation)) {
                 return false;
@@ -214,6 +217,7 @@ bool settleSimulation(Simulation& simulation, SweepPoint& point)
             sums.pitch += sample.pitch;
             sums.torque += sample.torque;
             sums.tipSpeedRatio += sample.tipSpeedRatio;
+            callsOutsideTable += sample.insideTable ? 0 : 1;
         }
         const auto n = static_cast<double>(kWindowCalls);
         point = SweepPoint{windAt(*simulation.wind, 0.0),
@@ -225,6 +229,7 @@ bool settleSimulation(Simulation& simulation, SweepPoint& point)
                            sums.tipSpeedRatio / n,
                            currentTime(simulation),
                            false,
+                           static_cast<double>(callsOutsideTable) * kControllerInterval,
                            false};
         const auto close = [](double a, double b, double tolerance) {
             return std::abs(a - b) <= tolerance * std::max(std::abs(b), 1.0);
@@ -238,8 +243,7 @@ bool settleSimulation(Simulation& simulation, SweepPoint& point)
         previous = point;
     }
     simulation.settled = point.settled;
-    point.outsideFit = point.windSpeed > 0.0 &&
-                       !withinPowerCoefficientFit(point.tipSpeedRatio, point.pitch * kDegreesPerRadian);
+    point.aboveCutOut = point.windSpeed > simulation.settings.turbine->description.operation.cutOutWind;
     return true;
 }
 

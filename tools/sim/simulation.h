@@ -28,7 +28,7 @@ struct RunSettings {
     // Settle the closed loop in the wind of t = 0 before the run, so that the run starts where the loaded controller
     // holds the turbine; the settling is never sampled.
     bool settle = true;
-    TurbineProperties turbine = vorn5mw;
+    const Turbine* turbine = nullptr;  // the turbine flown; it outlives the run
 };
 
 // One closed-loop run: the turbine, the host's buffers and the count of controller calls made.
@@ -60,6 +60,7 @@ struct Sample {
     double power;           // W, electrical
     double tipSpeedRatio;
     double powerCoefficient;
+    bool insideTable;  // the operating point lies within the performance table's range
 };
 
 // Starts the turbine at the steady operating point for the wind at time 0 under an ideal controller and makes the
@@ -98,8 +99,13 @@ struct SweepPoint {
     double tipSpeedRatio;
     double simulatedTime;  // s, the whole run the point took
     bool settled;
-    bool outsideFit;  // the mean operating point lies outside the power-coefficient fit
+    double timeOutsideTable;  // s of the last window in which the operating point lay outside the performance table
+    bool aboveCutOut;         // the wind lies above the turbine's cut-out wind speed
 };
+
+// A sweep point stands for the turbine only when its rotor stayed within the performance table and its wind within
+// cut-out.
+bool validPoint(const SweepPoint& point);
 
 // Length of the averaging windows of a steady point, and the bounds of a settling.
 inline constexpr double kSteadyWindow = 20.0;  // s

@@ -2,33 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <optional>
 
-#include "cp_surface.h"
+#include "turbine_physics.h"
 
 namespace discon::sim {
 
 namespace {
 
-constexpr double kMinSurfaceTipSpeedRatio = 2.5;
-constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
-
-double sweptAreaTimesHalfDensity(const TurbineProperties& turbine)
+double rotorAcceleration(const Turbine& turbine, const TurbineState& state, double windSpeed, double rotorSpeed)
 {
-    return 0.5 * turbine.airDensity * std::numbers::pi * turbine.rotorRadius * turbine.rotorRadius;
-}
-
-double aerodynamicPower(const TurbineProperties& turbine, double windSpeed, double rotorSpeed, double pitch)
-{
-    const double lambda = tipSpeedRatio(turbine, windSpeed, rotorSpeed);
-    return sweptAreaTimesHalfDensity(turbine) * windSpeed * windSpeed * windSpeed *
-           powerCoefficient(lambda, pitch * kDegreesPerRadian);
-}
-
-double rotorAcceleration(const TurbineProperties& turbine, const TurbineState& state, double windSpeed,
-                         double rotorSpeed)
-{
-    const double shaftTorque = aerodynamicTorque(turbine, windSpeed, rotorSpeed, state.pitch);
-    return (shaftTorque - turbine.gearboxRatio * state.generatorTorque) / turbine.drivetrainInertia;
+    const double aerodynamic = turbine::aerodynamicTorque(turbine, windSpeed, rotorSpeed, state.pitch);
+    return (aerodynamic - shaftTorque(turbine, state)) / turbine::drivetrainInertia(turbine.description);
 }
 
 double moveTowards(double position, double target, double maxChange)
@@ -38,42 +24,38 @@ double moveTowards(double position, double target, double maxChange)
 
 }  // namespace
 
-double tipSpeedRatio(const TurbineProperties& turbine, double windSpeed, double rotorSpeed)
+double generatorSpeed(const Turbine& turbine, const TurbineState& state)
 {
-    return windSpeed > 0.0 ? rotorSpeed * turbine.rotorRadius / windSpeed : 0.0;
+    return turbine.description.drivetrain.gearboxRatio * state.rotorSpeed;
 }
 
-double aerodynamicTorque(const TurbineProperties& turbine, double windSpeed, double rotorSpeed, double pitch)
+double electricalPower(const Turbine& turbine, const TurbineState& state)
 {
-    if (!(windSpeed > 0.0)) {
-        return 0.0;
-    }
-    // T = P / Omega = 1/2 rho pi R^3 V^2 Cp / lambda, which stays finite as the rotor stops.
-    const double lambda = std::max(tipSpeedRatio(turbine, windSpeed, rotorSpeed), kMinSurfaceTipSpeedRatio);
-    return sweptAreaTimesHalfDensity(turbine) * turbine.rotorRadius * windSpeed * windSpeed *
-           powerCoefficient(lambda, pitch * kDegreesPerRadian) / lambda;
+    return turbine.description.drivetrain.generatorEfficiency * state.generatorTorque * generatorSpeed(turbine, state);
 }
 
-double generatorSpeed(const TurbineProperties& turbine, const TurbineState& state)
+double shaftTorque(const Turbine& turbine, const TurbineState& state)
 {
-    return turbine.gearboxRatio * state.rotorSpeed;
+    const turbine::DrivetrainDescription& drivetrain = turbine.description.drivetrain;
+    return drivetrain.gearboxRatio * state.generatorTorque / drivetrain.gearboxEfficiency;
 }
 
-double electricalPower(const TurbineProperties& turbine, const TurbineState& state)
+bool insideTable(const Turbine& turbine, double windSpeed, double rotorSpeed, double pitch)
 {
-    return turbine.generatorEfficiency * state.generatorTorque * generatorSpeed(turbine, state);
+    return turbine::insideSurface(turbine.surface, turbine::tipSpeedRatio(turbine, windSpeed, rotorSpeed), pitch);
 }
 
-void advanceActuators(const TurbineProperties& turbine, TurbineState& state, const ActuatorDemands& demands, double h)
+void advanceActuators(const Turbine& turbine, TurbineState& state, const ActuatorDemands& demands, double h)
 {
-    const double pitchTarget = std::clamp(demands.pitch, turbine.minPitch, turbine.maxPitch);
-    state.pitch = moveTowards(state.pitch, pitchTarget, turbine.maxPitchRate * h);
-    const double torqueTarget = std::clamp(demands.generatorTorque, 0.0, turbine.maxGeneratorTorque);
-    state.generatorTorque = moveTowards(state.generatorTorque, torqueTarget, turbine.maxTorqueRate * h);
+    const turbine::LimitsDescription& limits = turbine.description.limits;
+    const double pitchTarget = std::clamp(demands.pitch, limits.minPitch, limits.maxPitch);
+    state.pitch = moveTowards(state.pitch, pitchTarget, limits.maxPitchRate * h);
+    const double torqueTarget = std::clamp(demands.generatorTorque, limits.minTorque, limits.maxTorque);
+    state.generatorTorque = moveTowards(state.generatorTorque, torqueTarget, limits.maxTorqueRate * h);
 }
 
-void advanceRotor(const TurbineProperties& turbine, TurbineState& state, double windStart, double windMiddle,
-                  double windEnd, double h)
+void advanceRotor(const Turbine& turbine, TurbineState& state, double windStart, double windMiddle, double windEnd,
+                  double h)
 {
     const double omega = state.rotorSpeed;
     const double k1 = rotorAcceleration(turbine, state, windStart, omega);
@@ -85,53 +67,27 @@ void advanceRotor(const TurbineProperties& turbine, TurbineState& state, double 
     state.rotorAzimuth = std::fmod(state.rotorAzimuth + 0.5 * h * (omega + state.rotorSpeed), 2.0 * std::numbers::pi);
 }
 
-double pitchForPower(const TurbineProperties& turbine, double windSpeed, double rotorSpeed, double power)
+TurbineState steadyOperatingPoint(const Turbine& turbine, double windSpeed)
 {
-    // Power falls with pitch over the surface's range: bisect on it.
-    double low = turbine.minPitch;
-    double high = std::min(turbine.maxPitch, 26.0 / kDegreesPerRadian);
-    if (aerodynamicPower(turbine, windSpeed, rotorSpeed, low) <= power) {
-        return low;
-    }
-    for (int i = 0; i < 100; ++i) {
-        const double middle = 0.5 * (low + high);
-        if (aerodynamicPower(turbine, windSpeed, rotorSpeed, middle) > power) {
-            low = middle;
-        } else {
-            high = middle;
-        }
-    }
-    return 0.5 * (low + high);
-}
-
-TurbineState steadyOperatingPoint(const TurbineProperties& turbine, double windSpeed)
-{
-    // Best tip-speed ratio at fine pitch, by golden-section search over the surface's range.
-    const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
-    double a = kMinSurfaceTipSpeedRatio;
-    double b = 11.0;
-    for (int i = 0; i < 100; ++i) {
-        const double c = b - ratio * (b - a);
-        const double d = a + ratio * (b - a);
-        if (powerCoefficient(c, turbine.minPitch * kDegreesPerRadian) >
-            powerCoefficient(d, turbine.minPitch * kDegreesPerRadian)) {
-            b = d;
-        } else {
-            a = c;
-        }
-    }
-    const double bestTipSpeedRatio = 0.5 * (a + b);
-
     TurbineState state;
     if (!(windSpeed > 0.0)) {
         return state;
     }
-    const double ratedRotorSpeed = turbine.ratedGeneratorSpeed / turbine.gearboxRatio;
-    state.rotorSpeed = std::min(bestTipSpeedRatio * windSpeed / turbine.rotorRadius, ratedRotorSpeed);
-    state.pitch = pitchForPower(turbine, windSpeed, state.rotorSpeed, turbine.ratedMechanicalPower);
-    const double power = std::min(aerodynamicPower(turbine, windSpeed, state.rotorSpeed, state.pitch),
-                                  turbine.ratedMechanicalPower);
-    state.generatorTorque = std::clamp(power / generatorSpeed(turbine, state), 0.0, turbine.maxGeneratorTorque);
+    const turbine::TurbineDescription& description = turbine.description;
+    const turbine::LimitsDescription& limits = description.limits;
+    const double best = turbine::regionTwoOptimum(turbine).tipSpeedRatio;
+    state.rotorSpeed = std::min(best * windSpeed / description.rotor.radius, description.operation.ratedRotorSpeed);
+    const double rated = turbine::ratedAerodynamicPower(description);
+    state.pitch = limits.minPitch;
+    if (turbine::aerodynamicPower(turbine, windSpeed, state.rotorSpeed, state.pitch) > rated) {
+        const std::optional<double> pitch = turbine::pitchForPower(turbine, windSpeed, state.rotorSpeed, rated);
+        state.pitch = pitch.value_or(std::min(limits.maxPitch, turbine.surface.pitches.back()));
+    }
+    const double power = std::min(turbine::aerodynamicPower(turbine, windSpeed, state.rotorSpeed, state.pitch), rated);
+    // In balance: N x generator torque / gearbox efficiency = power / rotor speed.
+    state.generatorTorque = std::clamp(power * description.drivetrain.gearboxEfficiency /
+                                           (description.drivetrain.gearboxRatio * state.rotorSpeed),
+                                       limits.minTorque, limits.maxTorque);
     return state;
 }
 

@@ -1,28 +1,13 @@
 #pragma once
 
-#include <numbers>
+#include "turbine_description.h"
 
 namespace discon::sim {
 
-// The VORN 5MW reference turbine as the simulator sees it: one rotational degree of freedom on the low-speed shaft.
-struct TurbineProperties {
-    double rotorRadius = 63.0;              // m
-    double airDensity = 1.225;              // kg/m^3
-    double gearboxRatio = 97.0;             // generator speed / rotor speed
-    double drivetrainInertia = 43702538.0;  // kg m^2, referred to the low-speed shaft
-    double generatorEfficiency = 0.944;
-    double ratedElectricalPower = 5.0e6;                   // W
-    double ratedMechanicalPower = 5296610.0;               // W at the low-speed shaft
-    double ratedGeneratorSpeed = 122.9096;                 // rad/s
-    double maxGeneratorTorque = 47402.91;                  // N m
-    double maxTorqueRate = 15000.0;                        // N m/s
-    double minPitch = 0.0;                                 // rad
-    double maxPitch = std::numbers::pi / 2.0;              // rad
-    double maxPitchRate = 8.0 * std::numbers::pi / 180.0;  // rad/s
-    int bladeCount = 3;
-};
-
-inline constexpr TurbineProperties vorn5mw{};
+// The simulator flies the turbine a description gives (tools/turbine): one rotational degree of freedom on the
+// low-speed shaft, with the drivetrain's inertia J = rotor + N^2 generator, the performance table's power and the
+// description's limits.
+using Turbine = turbine::Turbine;
 
 struct TurbineState {
     double rotorSpeed = 0.0;       // rad/s
@@ -37,30 +22,29 @@ struct ActuatorDemands {
     double generatorTorque = 0.0;  // N m
 };
 
-double tipSpeedRatio(const TurbineProperties& turbine, double windSpeed, double rotorSpeed);
+double generatorSpeed(const Turbine& turbine, const TurbineState& state);
 
-// Aerodynamic torque on the low-speed shaft. Below the surface's lowest tip-speed ratio the torque is held at its
-// value there, so that a rotor at rest or in very strong wind sees a finite starting torque.
-double aerodynamicTorque(const TurbineProperties& turbine, double windSpeed, double rotorSpeed, double pitch);
+// Generator efficiency x torque x generator speed.
+double electricalPower(const Turbine& turbine, const TurbineState& state);
 
-double generatorSpeed(const TurbineProperties& turbine, const TurbineState& state);
-double electricalPower(const TurbineProperties& turbine, const TurbineState& state);
+// The generator's load on the low-speed shaft: N x generator torque / gearbox efficiency.
+double shaftTorque(const Turbine& turbine, const TurbineState& state);
 
-// Moves both actuators towards their demands over one step h: positions limited to their ranges, rates to their
-// maxima.
-void advanceActuators(const TurbineProperties& turbine, TurbineState& state, const ActuatorDemands& demands, double h);
+// Whether the rotor's operating point lies within the performance table's range (tip-speed ratio and pitch).
+bool insideTable(const Turbine& turbine, double windSpeed, double rotorSpeed, double pitch);
+
+// Moves both actuators towards their demands over one step h: positions limited to the description's ranges, rates
+// to its maxima.
+void advanceActuators(const Turbine& turbine, TurbineState& state, const ActuatorDemands& demands, double h);
 
 // Advances the rotor over one step h (fourth-order Runge-Kutta) with the actuators held; the wind speeds are those
-// at the start, the middle and the end of the step.
-void advanceRotor(const TurbineProperties& turbine, TurbineState& state, double windStart, double windMiddle,
-                  double windEnd, double h);
+// at the start, the middle and the end of the step. J dOmega/dt = aerodynamic torque - shaftTorque.
+void advanceRotor(const Turbine& turbine, TurbineState& state, double windStart, double windMiddle, double windEnd,
+                  double h);
 
-// The pitch in [minPitch, maxPitch] at which the rotor turning at rotorSpeed takes the given power from the wind;
-// minPitch when the wind holds less than that.
-double pitchForPower(const TurbineProperties& turbine, double windSpeed, double rotorSpeed, double power);
-
-// The state the turbine would hold in steady wind under an ideal controller (best tip-speed ratio below rated,
-// rated speed and power above): a starting point from which a closed-loop run settles quickly.
-TurbineState steadyOperatingPoint(const TurbineProperties& turbine, double windSpeed);
+// The state the turbine would hold in steady wind under an ideal controller (the table's best tip-speed ratio at the
+// minimum pitch below rated, rated speed and power above): a starting point from which a closed-loop run settles
+// quickly.
+TurbineState steadyOperatingPoint(const Turbine& turbine, double windSpeed);
 
 }  // namespace discon::sim

@@ -1,0 +1,252 @@
+// A turbine described once, tuned by discon-tune and flown by discon-sim with the tuned file: the three commands of
+// "Tuning for your turbine", on the reference turbine and on a very different one.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "wind_input.h"
+
+namespace discon::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The criteria: above rated the tuned controller holds the rated speed within 1 % and the rated power within 2 %;
+// after a step in the wind from below to above rated it is back within those bands for good after at most 30 s,
+// and neither the rotor speed nor the electrical power peaks more than 15 % above its rated value on the way.
+constexpr double kSpeedBand = 0.01;
+constexpr double kPowerBand = 0.02;
+constexpr double kSettlingLimit = 30.0;  // s
+constexpr double kOvershootLimit = 0.15;
+
+constexpr double kStepTime = 20.0;      // s into the run
+constexpr double kAfterStep = 60.0;     // s run after the step
+constexpr double kHoldDuration = 30.0;  // s of each steady run
+
+struct TurbineCase {
+    std::string description;  // the turbine description
+    double ratedSpeed;        // rad/s, generator
+    double ratedPower;        // W, electrical
+    double holdWinds[3];      // m/s, above rated
+    double stepFrom;          // m/s, below rated
+    double stepTo;            // m/s, above rated
+};
+
+// The textbook exponential power-coefficient model: Cp = c1 (c2 / li - c3 b - c4) exp(-c5 / li) + c6 l with
+// 1 / li = 1 / (l + 0.08 b) - 0.035 / (b^3 + 1), b the pitch in degrees (peak 0.480 at l = 8.1, b = 0).
+double exponentialPowerCoefficient(double lambda, double degrees)
+{
+    const double inverse = 1.0 / (lambda + 0.08 * degrees) - 0.035 / (degrees * degrees * degrees + 1.0);
+    return 0.5176 * (116.0 * inverse - 0.4 * degrees - 5.0) * std::exp(-21.0 * inverse) + 0.0068 * lambda;
+}
+
+std::string fixed(double value, int decimals)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return {buffer, result.ptr};
+}
+
+// The model tabulated in the performance-table format: tip-speed ratio 2 to 16 every 0.25, pitch 0 to 40 deg every
+// 0.5 deg (the pitch that holds rated power at cut-out is about 33 deg).
+std::string exponentialTable()
+{
+    std::string text = "# Rotor performance table of the textbook exponential Cp(lambda, beta) model\n"
+                       "# Pitch angle vector, 81 entries - x axis (matrix columns) (deg)\n";
+    for (int column = 0; column <= 80; ++column) {
+        text += (column == 0 ? "" : " ") + fixed(0.5 * column, 1);
+    }
+    text += "\n# TSR vector, 57 entries - y axis (matrix rows) (-)\n";
+    for (int row = 0; row <= 56; ++row) {
+        text += (row == 0 ? "" : " ") + fixed(2.0 + 0.25 * row, 2);
+    }
+    text += "\n# Wind speed vector - z axis (m/s)\n10\n\n# Power coefficient (-)\n";
+    for (int row = 0; row <= 56; ++row) {
+        for (int column = 0; column <= 80; ++column) {
+            text += (column == 0 ? "" : " ") + fixed(exponentialPowerCoefficient(2.0 + 0.25 * row, 0.5 * column), 7);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// A 10 MW direct-drive rotor of 100 m radius: no gearbox, a heavy slow rotor (8.1 rpm rated), a generator of its
+// own inertia and a slower pitch actuator than the reference turbine's; its speed loop is designed slower and
+// critically damped.
+constexpr const char* kDirectDriveDescription = R"(name: DD10 direct-drive test rotor
+air_density: 1.225
+rotor:
+  radius: 100.0
+  inertia: 1.2e8
+  performance: dd10-cp.txt
+drivetrain:
+  gearbox_ratio: 1.0
+  generator_inertia: 2.0e7
+  generator_efficiency: 0.95
+operation:
+  rated_power: 10.0e6
+  rated_rotor_speed: 0.85
+  min_rotor_speed: 0.3
+  cut_in_wind: 3.0
+  cut_out_wind: 25.0
+limits:
+  min_pitch: 0.0
+  max_pitch: 1.570796
+  max_pitch_rate: 0.0873
+  max_torque: 13.6e6
+  max_torque_rate: 2.5e6
+controller:
+  pitch_natural_frequency: 0.4
+  pitch_damping: 1.0
+)";
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct Row {
+    double time;
+    double generatorSpeed;
+    double power;
+};
+
+std::vector<Row> runRows(const fs::path& csv)
+{
+    std::vector<Row> rows;
+    std::istringstream stream(readFile(csv));
+    std::string line;
+    std::getline(stream, line);  // the header
+    while (std::getline(stream, line)) {
+        std::vector<double> values;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');) {
+            values.push_back(parseNumber(field).value_or(NAN));
+        }
+        if (values.size() >= 9) {
+            rows.push_back({values[0], values[3], values[8]});
+        }
+    }
+    return rows;
+}
+
+class TunedTurbine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("discon-tuned-" + std::to_string(::getpid()) + "-" + test->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    int run(const std::string& command) const
+    {
+        const std::string line = "cd '" + dir_.string() + "' && " + command + " >>log.txt 2>&1";
+        const int raw = std::system(line.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+
+    std::string log() const { return readFile(dir_ / "log.txt"); }
+
+    // Tunes, checks the tuned file against the turbine, then flies it: the hold at three winds and the step.
+    void tuneAndFly(const TurbineCase& c)
+    {
+        // The report's warnings (status 1) are the tuner's to give; a file must come out either way.
+        const int tuned = run("'" DISCON_TUNE_EXECUTABLE "' '" + c.description + "' -o tuned.in");
+        ASSERT_TRUE(tuned == 0 || tuned == 1) << log();
+        ASSERT_TRUE(fs::exists(dir_ / "tuned.in")) << log();
+        EXPECT_EQ(run("'" DISCON_CHECK_EXECUTABLE "' --quiet --turbine '" + c.description + "' tuned.in"), 0) << log();
+
+        const std::string sim = "'" DISCON_SIM_EXECUTABLE "' --turbine '" + c.description +
+                                "' --params tuned.in --no-plot --out runs";
+        for (const double wind : c.holdWinds) {
+            const std::string name = "hold" + fixed(wind, 0);
+            ASSERT_EQ(run(sim + " --wind " + fixed(wind, 1) + " --duration " + fixed(kHoldDuration, 0) +
+                          " --output-step 0.5 --name " + name),
+                      0)
+                << log();
+            double speedError = 0.0;
+            double powerError = 0.0;
+            for (const Row& row : runRows(dir_ / "runs" / (name + ".csv"))) {
+                speedError = std::max(speedError, std::abs(row.generatorSpeed - c.ratedSpeed) / c.ratedSpeed);
+                powerError = std::max(powerError, std::abs(row.power - c.ratedPower) / c.ratedPower);
+            }
+            std::printf("%s at %.0f m/s: largest speed error %.4f %%, power error %.4f %%\n", c.description.c_str(),
+                        wind, 100.0 * speedError, 100.0 * powerError);
+            EXPECT_LE(speedError, kSpeedBand) << wind << " m/s";
+            EXPECT_LE(powerError, kPowerBand) << wind << " m/s";
+        }
+
+        std::ofstream(dir_ / "step.txt") << "0 " << c.stepFrom << "\n"
+                                         << kStepTime << " " << c.stepFrom << "\n"
+                                         << kStepTime + 0.1 << " " << c.stepTo << "\n"
+                                         << kStepTime + kAfterStep << " " << c.stepTo << "\n";
+        ASSERT_EQ(run(sim + " --wind step.txt --output-step 0.1 --name step"), 0) << log();
+        const std::vector<Row> rows = runRows(dir_ / "runs" / "step.csv");
+        ASSERT_FALSE(rows.empty());
+        ASSERT_LT(rows.front().generatorSpeed, (1.0 - kSpeedBand) * c.ratedSpeed) << "the step must start below rated";
+        double lastOutside = kStepTime;
+        double speedPeak = 0.0;
+        double powerPeak = 0.0;
+        for (const Row& row : rows) {
+            if (row.time < kStepTime) {
+                continue;
+            }
+            speedPeak = std::max(speedPeak, row.generatorSpeed);
+            powerPeak = std::max(powerPeak, row.power);
+            if (std::abs(row.generatorSpeed - c.ratedSpeed) > kSpeedBand * c.ratedSpeed ||
+                std::abs(row.power - c.ratedPower) > kPowerBand * c.ratedPower) {
+                lastOutside = row.time;
+            }
+        }
+        const double settling = lastOutside - kStepTime;
+        const double speedOvershoot = speedPeak / c.ratedSpeed - 1.0;
+        const double powerOvershoot = powerPeak / c.ratedPower - 1.0;
+        std::printf("%s, step %.1f to %.1f m/s: settled within the bands after %.1f s; overshoot of speed %.2f %%, of "
+                    "power %.2f %%\n",
+                    c.description.c_str(), c.stepFrom, c.stepTo, settling, 100.0 * speedOvershoot,
+                    100.0 * powerOvershoot);
+        EXPECT_LE(settling, kSettlingLimit);
+        EXPECT_LT(rows.back().time - lastOutside, kAfterStep) << "never settled";
+        EXPECT_LT(speedOvershoot, kOvershootLimit);
+        EXPECT_LT(powerOvershoot, kOvershootLimit);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(TunedTurbine, DirectDriveRotorFromAnAnalyticSurface)
+{
+    std::ofstream(dir_ / "dd10.yaml") << kDirectDriveDescription;
+    std::ofstream(dir_ / "dd10-cp.txt") << exponentialTable();
+    // Rated wind 10.45 m/s; the step crosses rated as the reference turbine's example step does (1.45 m/s below,
+    // 2.55 m/s above).
+    tuneAndFly({"dd10.yaml", 0.85, 10.0e6, {13.0, 18.0, 24.0}, 9.0, 13.0});
+}
+
+TEST_F(TunedTurbine, ReferenceTurbineFromItsDescriptionAlone)
+{
+    // Rated wind 11.45 m/s; the step of examples/wind/step_across_rated.txt.
+    tuneAndFly({DISCON_EXAMPLES_DIR "/vorn5mw.yaml", 97.0 * 1.267109, 5.0e6, {14.0, 18.0, 24.0}, 10.0, 14.0});
+}
+
+}  // namespace
+}  // namespace discon::sim
