@@ -1,9 +1,39 @@
 #pragma once
 
+#include "model/always_inline.h"
+
 namespace discon {
 
-// Advances the two states over one step with the classical fourth-order Runge-Kutta method; the stage
-// evaluations run modelStep with majorStep cleared.
-void integrateRK4();
+constexpr int kStateCount = 2;
+
+// One step of the classical fourth-order Runge-Kutta method over the two states, on the caller's locals so that the
+// stages stay in registers. y0 is the state at the start of the step and k[0] its derivatives (the major
+// evaluation's); evaluate(x, k, lastStage) writes the derivatives at the stage state x into k, and is told which
+// stage is the last one. On return k holds the four stages' derivatives and x the new state.
+template <typename Evaluate>
+DISCON_ALWAYS_INLINE inline void integrateRK4(double h, const double (&y0)[kStateCount], double (&k)[4][kStateCount],
+                                              double (&x)[kStateCount], Evaluate&& evaluate)
+{
+    const double hh = h * 0.5;
+    for (int i = 0; i < kStateCount; ++i) {
+        x[i] = hh * k[0][i] + y0[i];
+    }
+    evaluate(x, k[1], false);
+
+    for (int i = 0; i < kStateCount; ++i) {
+        x[i] = k[1][i] * hh + y0[i];
+    }
+    evaluate(x, k[2], false);
+
+    for (int i = 0; i < kStateCount; ++i) {
+        x[i] = k[2][i] * h + y0[i];
+    }
+    evaluate(x, k[3], true);
+
+    const double weight = h / 6.0;
+    for (int i = 0; i < kStateCount; ++i) {
+        x[i] = (((k[1][i] * 2.0 + k[0][i]) + k[2][i] * 2.0) + k[3][i]) * weight + y0[i];
+    }
+}
 
 }  // namespace discon
