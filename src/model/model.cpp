@@ -67,6 +67,68 @@ void modelInitialize()
     modelMemory.integratorStartPending = 1;
 }
 
+namespace {
+
+// One stage evaluation of the step, on locals: the pitch branch and the derivatives always, the torque only for the
+// last stage, whose demands are the ones the step leaves behind.
+struct StageEvaluation {
+    const ControllerParameters& p;
+    const law::StepTerms& terms;
+    double torqueDemand = 0.0;
+    double pitchDemand = 0.0;
+
+    DISCON_ALWAYS_INLINE void operator()(const double (&x)[kStateCount], double (&dx)[kStateCount], bool lastStage)
+    {
+        const double omega = law::controlSpeed(terms, x[0]);
+        const law::PitchResult pitch = law::pitch(p, terms, omega, x[1]);
+        dx[0] = law::filterDerivative(terms, x[0]);
+        dx[1] = pitch.integratorRate;
+        if (lastStage) {
+            torqueDemand = law::torqueDemand(p, terms, omega);
+            pitchDemand = pitch.demand;
+        }
+    }
+};
+
+// The major evaluation and the integration of one step, with the choice between filtered and measured speed made
+// once for the step rather than in each evaluation. The stage states and derivatives go straight into the record's
+// work arrays, as each is formed.
+template <bool filtered>
+DISCON_ALWAYS_INLINE inline void evaluateAndIntegrate(ModelRecord& m, const ControllerParameters& p,
+                                                      law::StepTerms terms)
+{
+    terms.filtered = filtered;
+    StageEvaluation evaluate{p, terms};
+
+    // The major evaluation, which takes the states from the measurements while the start flags are set.
+    double* const states = m.statePointer;
+    double(&y0)[kStateCount] = m.stepStartStates;
+    y0[0] = states[0];
+    y0[1] = states[1];
+    if (modelMemory.filterStartPending != 0) {
+        y0[0] = terms.measuredSpeed;
+    }
+    if (modelMemory.integratorStartPending != 0) {
+        y0[1] = terms.measuredPitch;
+    }
+    modelMemory.filterStartPending = 0;
+    modelMemory.integratorStartPending = 0;
+    evaluate(y0, m.stageDerivatives[0], false);
+
+    double x[kStateCount];
+    integrateRK4(m.stepSize, y0, m.stageDerivatives, x, evaluate);
+
+    m.derivativeTarget = m.stageDerivatives[3];
+    for (int i = 0; i < kStateCount; ++i) {
+        states[i] = x[i];
+        modelStates.dx[i] = m.stageDerivatives[3][i];
+    }
+    modelOutputs.torqueDemand = evaluate.torqueDemand;
+    modelOutputs.pitchDemand = evaluate.pitchDemand;
+}
+
+}  // namespace
+
 void modelStep()
 {
     ModelRecord& m = modelRecord;
@@ -75,6 +137,10 @@ void modelStep()
         evaluateControlLaw();
         return;
     }
+
+    // The terms that every evaluation shares come first: they wait on the measurements alone.
+    const ControllerParameters& p = controllerParameters;
+    const law::StepTerms terms = law::stepTerms(p, modelInputs);
 
     // Time is the tick count times the step, formed afresh: never a running sum.
     const std::uint32_t nextLow = m.tickCountLow + 1U;
@@ -86,55 +152,16 @@ void modelStep()
     }
 
     // The logging configuration that modelInitialize makes records no states and no outputs: the logger reads only
-    // the time, which the evaluations below do not change, so it is handed the time before them.
+    // the time, which the evaluations do not change, so it is handed the time before them.
     updateLogVariables(m.logSetup, m.timePointer);
 
-    // The four evaluations of the step work on locals; the records receive what they leave behind at the end. Every
-    // evaluation overwrites the demands, so only the last stage's are formed: the torque branch runs once per step.
-    const ControllerParameters& p = controllerParameters;
-    const law::StepTerms terms = law::stepTerms(p, modelInputs);
-    double torqueDemand = 0.0;
-    double pitchDemand = 0.0;
-    const auto evaluate = [&](const double(&x)[kStateCount], double(&dx)[kStateCount], bool lastStage)
-                              DISCON_ALWAYS_INLINE {
-                                  const double omega = law::controlSpeed(terms, x[0]);
-                                  const law::PitchResult pitch = law::pitch(p, terms, omega, x[1]);
-                                  dx[0] = law::filterDerivative(terms, x[0]);
-                                  dx[1] = pitch.integratorRate;
-                                  if (lastStage) {
-                                      torqueDemand = law::torqueDemand(p, terms, omega);
-                                      pitchDemand = pitch.demand;
-                                  }
-                              };
-
-    // The major evaluation, which takes the states from the measurements while the start flags are set.
-    double* const states = m.statePointer;
-    double y0[kStateCount] = {states[0], states[1]};
-    if (modelMemory.filterStartPending != 0) {
-        y0[0] = terms.measuredSpeed;
+    // The four evaluations of the step, and every evaluation overwrites the demands: only the last stage's are
+    // formed, so the torque branch runs once per step.
+    if (terms.filtered) {
+        evaluateAndIntegrate<true>(m, p, terms);
+    } else {
+        evaluateAndIntegrate<false>(m, p, terms);
     }
-    if (modelMemory.integratorStartPending != 0) {
-        y0[1] = terms.measuredPitch;
-    }
-    double k[4][kStateCount];
-    evaluate(y0, k[0], false);
-
-    double x[kStateCount];
-    integrateRK4(m.stepSize, y0, k, x, evaluate);
-
-    modelMemory.filterStartPending = 0;
-    modelMemory.integratorStartPending = 0;
-    for (int i = 0; i < kStateCount; ++i) {
-        m.stepStartStates[i] = y0[i];
-        for (int stage = 0; stage < 4; ++stage) {
-            m.stageDerivatives[stage][i] = k[stage][i];
-        }
-        states[i] = x[i];
-        modelStates.dx[i] = k[3][i];
-    }
-    m.derivativeTarget = m.stageDerivatives[3];
-    modelOutputs.torqueDemand = torqueDemand;
-    modelOutputs.pitchDemand = pitchDemand;
 
     ++m.tickCountLow;
     if (m.tickCountLow == 0U) {
