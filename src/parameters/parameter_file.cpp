@@ -1,28 +1,83 @@
 #include "parameters/parameter_file.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <memory>
 #include <utility>
 
 namespace discon {
 
 ParameterStore parameterStore;
+const InMemoryParameterFile* inMemoryParameterFile = nullptr;
 
 namespace {
 
-constexpr std::string_view kKeyWhitespace = " \t\n\v\f\r";
+// Large enough that a file of ordinary lines is read in a few calls, small enough to stay beside the store.
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+const char* shown(const char* path) { return path != nullptr ? path : ""; }
+
+void printReadingLine(const char* path)
+{
+    std::fputs("Reading parameter file:", stdout);
+    std::fputs(shown(path), stdout);
+    std::fputc('\n', stdout);
+}
+
+// The text up to its first NUL, as formatted printing shows a C string.
+void printCString(std::string_view text)
+{
+    text = text.substr(0, text.find('\0'));
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+bool isKeyWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string removeWhitespace(std::string_view text)
 {
     std::string result;
     result.reserve(text.size());
     for (const char c : text) {
-        if (kKeyWhitespace.find(c) == std::string_view::npos) {
+        if (!isKeyWhitespace(c)) {
             result.push_back(c);
         }
     }
     return result;
+}
+
+// The key part and the value part of a line, when its maximal runs of characters other than "=" are exactly two.
+bool splitAtEquals(std::string_view line, std::string_view& keyPart, std::string_view& valuePart)
+{
+    const std::size_t keyStart = line.find_first_not_of('=');
+    const std::size_t keyEnd = line.find('=', keyStart);
+    const std::size_t valueStart = line.find_first_not_of('=', keyEnd);
+    if (keyStart == std::string_view::npos || valueStart == std::string_view::npos) {
+        return false;
+    }
+    const std::size_t valueEnd = line.find('=', valueStart);
+    if (valueEnd != std::string_view::npos && line.find_first_not_of('=', valueEnd) != std::string_view::npos) {
+        return false;
+    }
+    keyPart = line.substr(keyStart, keyEnd - keyStart);
+    valuePart = line.substr(valueStart, valueEnd == std::string_view::npos ? valueEnd : valueEnd - valueStart);
+    return true;
+}
+
+// The number of maximal runs of characters other than delimiter.
+std::size_t countRuns(std::string_view text, char delimiter)
+{
+    std::size_t runs = 0;
+    bool inRun = false;
+    for (const char c : text) {
+        if (c != delimiter && !inRun) {
+            ++runs;
+        }
+        inRun = c != delimiter;
+    }
+    return runs;
 }
 
 // The characters strictly between the first and the last quote; with a single quote, everything after it.
@@ -45,14 +100,9 @@ std::vector<std::string> bracketedValue(std::string_view valuePart)
                                        ? valuePart.substr(open + 1, close - open - 1)
                                        : valuePart.substr(open + 1);
 
-    const std::size_t rows = tokenize(inner, ";").size();
-    std::string blanked(inner);
-    for (char& c : blanked) {
-        if (c == ';') {
-            c = ' ';
-        }
-    }
-    std::vector<std::string> read = tokenize(blanked, " ");
+    const std::size_t rows = countRuns(inner, ';');
+    // A ";" separates elements as a blank does.
+    std::vector<std::string> read = tokenize(inner, " ;");
     if (rows <= 1) {
         return read;
     }
@@ -70,6 +120,90 @@ std::vector<std::string> bracketedValue(std::string_view valuePart)
     return stored;
 }
 
+// The lines of a file whose bytes come in consecutive pieces (a line may span pieces), read into the store until
+// a line that does not split stops the reading.
+class LineParser {
+public:
+    LineParser(ParameterStore& store, ReadReport& found) : store_(store), found_(found) {}
+
+    // Reads the lines that end in bytes; false once the reading has stopped.
+    bool feed(std::string_view bytes)
+    {
+        while (!found_.stopped) {
+            const std::size_t end = bytes.find('\n');
+            if (end == std::string_view::npos) {
+                partial_.append(bytes);
+                return true;
+            }
+            if (partial_.empty()) {
+                readLine(bytes.substr(0, end), true);
+            } else {
+                partial_.append(bytes.substr(0, end));
+                readLine(partial_, true);
+                partial_.clear();
+            }
+            bytes.remove_prefix(end + 1);
+        }
+        return false;
+    }
+
+    // Reads what follows the last LF: the last line, which has no line end (it may be empty).
+    void finish()
+    {
+        if (!found_.stopped) {
+            readLine(partial_, false);
+        }
+    }
+
+private:
+    void readLine(std::string_view line, bool endsInLf)
+    {
+        ++lineNumber_;
+        if (endsInLf && !line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.empty() || line.front() == '*') {
+            return;
+        }
+
+        std::string_view keyPart;
+        std::string_view valuePart;
+        if (!splitAtEquals(line, keyPart, valuePart)) {
+            std::fputs("Badly formatted parameter line found:\n  ", stdout);
+            printCString(line);
+            std::fputc('\n', stdout);
+            found_.stopped = true;
+            found_.stopLineNumber = lineNumber_;
+            found_.stopLine = std::string(line);
+            return;
+        }
+
+        std::string key = removeWhitespace(keyPart);
+        std::vector<std::string> values;
+        if (valuePart.find('\'') != std::string_view::npos) {
+            values = quotedValue(valuePart);
+        } else if (valuePart.find('[') != std::string_view::npos) {
+            if (valuePart.find(']') == std::string_view::npos) {
+                std::fputs("Badly formatted parameter line found:\n-->", stdout);
+                printCString(key);
+                std::fputs(" =", stdout);
+                printCString(valuePart);
+                std::fputs("<--\n", stdout);
+                return;
+            }
+            values = bracketedValue(valuePart);
+        } else {
+            values = tokenize(valuePart, " ");
+        }
+        store_.insert_or_assign(std::move(key), std::move(values));
+    }
+
+    ParameterStore& store_;
+    ReadReport& found_;
+    std::size_t lineNumber_ = 0;
+    std::string partial_;  // the start of a line whose LF has not come yet
+};
+
 }  // namespace
 
 std::vector<std::string> tokenize(std::string_view text, std::string_view delimiters)
@@ -85,20 +219,37 @@ std::vector<std::string> tokenize(std::string_view text, std::string_view delimi
     return tokens;
 }
 
+int readParameterText(std::string_view text, const char* path, ParameterStore& store, ReadReport* report)
+{
+    printReadingLine(path);
+    ReadReport found;
+    found.opened = true;
+    LineParser parser(store, found);
+    if (parser.feed(text)) {
+        parser.finish();
+    }
+    const int result = found.stopped ? 1 : 0;
+    if (report != nullptr) {
+        *report = std::move(found);
+    }
+    return result;
+}
+
 int readParameterFile(const char* path, ParameterStore& store, ReadReport* report)
 {
-    ReadReport found;
-    // A null path cannot name a file: it is treated as one that cannot be opened and shown as empty.
-    const char* shownPath = path != nullptr ? path : "";
-
-    // Binary, so that only a CR right before an LF is taken off as part of the line end.
-    std::ifstream file;
-    if (path != nullptr) {
-        file.open(path, std::ios::in | std::ios::binary);
+    if (inMemoryParameterFile != nullptr && path != nullptr && inMemoryParameterFile->path == path) {
+        return readParameterText(inMemoryParameterFile->text, path, store, report);
     }
-    std::cout << "Reading parameter file:" << shownPath << "\n";
-    if (!file.is_open()) {
-        std::cout << "Preferences file not found: " << shownPath << "\n";
+
+    // Binary, so that only a CR right before an LF is taken off as part of the line end. A null path cannot name
+    // a file: it is treated as one that cannot be opened.
+    const std::unique_ptr<std::FILE, FileCloser> file(path != nullptr ? std::fopen(path, "rb") : nullptr);
+    printReadingLine(path);
+    ReadReport found;
+    if (!file) {
+        std::fputs("Preferences file not found: ", stdout);
+        std::fputs(shown(path), stdout);
+        std::fputc('\n', stdout);
         if (report != nullptr) {
             *report = std::move(found);
         }
@@ -106,47 +257,25 @@ int readParameterFile(const char* path, ParameterStore& store, ReadReport* repor
     }
     found.opened = true;
 
-    int result = 0;
-    std::string line;
-    std::size_t lineNumber = 0;
-    while (file.good()) {
-        std::getline(file, line);
-        ++lineNumber;
-        if (!file.eof() && !line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line.front() == '*') {
-            continue;
-        }
-
-        std::vector<std::string> parts = tokenize(line, "=");
-        if (parts.size() != 2) {
-            std::printf("Badly formatted parameter line found:\n  %s\n", line.c_str());
-            found.stopped = true;
-            found.stopLineNumber = lineNumber;
-            found.stopLine = line;
-            result = 1;
+    // Unbuffered: the chunks are read straight into the one buffer here.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    const std::unique_ptr<char[]> buffer(new char[kReadChunk]);
+    LineParser parser(store, found);
+    bool going = true;
+    while (going) {
+        const std::size_t count = std::fread(buffer.get(), 1, kReadChunk, file.get());
+        going = parser.feed(std::string_view(buffer.get(), count));
+        // A short count means the end of the file or a read error (a directory gives one at once): either way
+        // the bytes read so far are the whole file.
+        if (count < kReadChunk) {
             break;
         }
-
-        std::string key = removeWhitespace(parts[0]);
-        const std::string& valuePart = parts[1];
-        std::vector<std::string> values;
-        if (valuePart.find('\'') != std::string::npos) {
-            values = quotedValue(valuePart);
-        } else if (valuePart.find('[') != std::string::npos) {
-            if (valuePart.find(']') == std::string::npos) {
-                std::printf("Badly formatted parameter line found:\n-->%s =%s<--\n", key.c_str(), valuePart.c_str());
-                continue;
-            }
-            values = bracketedValue(valuePart);
-        } else {
-            values = tokenize(valuePart, " ");
-        }
-        store.insert_or_assign(std::move(key), std::move(values));
+    }
+    if (going) {
+        parser.finish();
     }
 
-    file.close();
+    const int result = found.stopped ? 1 : 0;
     if (report != nullptr) {
         *report = std::move(found);
     }

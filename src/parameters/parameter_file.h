@@ -31,4 +31,16 @@ std::vector<std::string> tokenize(std::string_view text, std::string_view delimi
 int readParameterFile(const char* path, ParameterStore& store, ReadReport* report = nullptr);
 int readParameterFile(const char* path);
 
+// Reads text as the bytes of an opened parameter file, exactly as readParameterFile reads a file; path is used only
+// in the messages (null shows as empty).
+int readParameterText(std::string_view text, const char* path, ParameterStore& store, ReadReport* report = nullptr);
+
+// A parameter file held in memory: while this points at one, readParameterFile reads its text in place of the file
+// at its path. Tests and fuzzers use it to run the host's set-up without the file system; the library never sets it.
+struct InMemoryParameterFile {
+    std::string path;
+    std::string_view text;
+};
+extern const InMemoryParameterFile* inMemoryParameterFile;
+
 }  // namespace discon

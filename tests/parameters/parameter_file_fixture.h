@@ -13,8 +13,8 @@
 
 namespace discon_test {
 
-// Writes a parameter file of given bytes into a private temporary file and reads it into a store of its own,
-// capturing what the reader prints.
+// Writes a parameter file of given bytes into a private temporary file and reads it into a store of its own (or reads
+// the bytes from memory), capturing what the reader prints.
 class ParameterFileTest : public ::testing::Test {
 protected:
     ParameterFileTest()
@@ -47,6 +47,14 @@ protected:
     {
         write(content);
         return readCaptured(path_.c_str());
+    }
+    // Reads content from memory, shown under the fixture's path, and returns what was printed.
+    std::string readText(std::string_view content)
+    {
+        ::testing::internal::CaptureStdout();
+        result_ = discon::readParameterText(content, path_.c_str(), store_, &report_);
+        std::fflush(stdout);
+        return ::testing::internal::GetCapturedStdout();
     }
     std::string readingLine() const { return "Reading parameter file:" + path_.string() + "\n"; }
 

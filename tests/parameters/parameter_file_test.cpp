@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,8 @@ TEST(Tokenize, MaximalRunsOfNonDelimiters)
     }
 }
 
-// Line kinds, the split at "=", the key and the three value forms; output is what follows the "Reading" line.
+// Line kinds, the split at "=", the key and the three value forms, from a file and from memory; output is what
+// follows the "Reading" line.
 TEST_F(ParameterFileTest, LineKindsAndValueForms)
 {
     struct Case {
@@ -68,11 +72,32 @@ TEST_F(ParameterFileTest, LineKindsAndValueForms)
         {"= 1\n", 1, {}, "Badly formatted parameter line found:\n  = 1\n"},
     };
     for (const Case& c : cases) {
+        for (const bool fromMemory : {false, true}) {
+            store_.clear();
+            const std::string output = fromMemory ? readText(c.content) : read(c.content);
+            const char* from = fromMemory ? "from memory: " : "from a file: ";
+            EXPECT_EQ(result_, c.result) << from << c.content;
+            EXPECT_EQ(store_, c.store) << from << c.content;
+            EXPECT_EQ(output, readingLine() + c.output) << from << c.content;
+        }
+    }
+}
+
+// Bytes, not C strings: a NUL is an ordinary character of a line. A message shows its line up to the first NUL, as
+// formatted printing shows a C string.
+TEST_F(ParameterFileTest, NulBytesAreOrdinaryCharacters)
+{
+    using namespace std::string_literals;
+    const std::string content = "* \0 = comment\nK\0ey = 1\0 2\nQ = '\0'\nB = [\0 x\nbad\0 = = line\nC = 3\n"s;
+    const std::string output = readingLine() + "Badly formatted parameter line found:\n-->B = [<--\n" +
+                               "Badly formatted parameter line found:\n  bad\n";
+    const ParameterStore stored{{"K\0ey"s, {"1\0"s, "2"}}, {"Q", {"\0"s}}};
+    for (const bool fromMemory : {false, true}) {
         store_.clear();
-        const std::string output = read(c.content);
-        EXPECT_EQ(result_, c.result) << c.content;
-        EXPECT_EQ(store_, c.store) << c.content;
-        EXPECT_EQ(output, readingLine() + c.output) << c.content;
+        EXPECT_EQ(fromMemory ? readText(content) : read(content), output);
+        EXPECT_EQ(store_, stored);
+        EXPECT_EQ(report_.stopLineNumber, 5U);
+        EXPECT_EQ(report_.stopLine, "bad\0 = = line"s);
     }
 }
 
@@ -144,6 +169,34 @@ TEST_F(ParameterFileTest, StopIsReportedWithItsLine)
     EXPECT_EQ(result_, 0);
     EXPECT_TRUE(report_.opened);
     EXPECT_FALSE(report_.stopped);
+
+    // A last line without a line end stops the reading like any other; a CR at its end is its own.
+    read("A = 1\n\nbad\r");
+    EXPECT_EQ(result_, 1);
+    EXPECT_EQ(report_.stopLineNumber, 3U);
+    EXPECT_EQ(report_.stopLine, "bad\r");
+}
+
+// A file is read in pieces: line ends, lines and a bad line that straddle two pieces read exactly as the same bytes
+// from memory. The tail is moved byte by byte across the first piece's end.
+TEST_F(ParameterFileTest, FileReadsLikeTheSameBytesFromMemory)
+{
+    const std::string tail = "\r\nA = [1 2; 3 4]\r\n\r\nB = x\ry\r\nbad line\r\nC = 5\r\n";
+    const std::size_t piece = std::size_t{1} << 16;
+    for (std::size_t length = piece - tail.size() - 2; length <= piece; ++length) {
+        const std::string content = "*" + std::string(length, 'p') + tail;
+        store_.clear();
+        const std::string fromFile = read(content);
+        const ParameterStore fileStore = store_;
+        const discon::ReadReport fileReport = report_;
+        store_.clear();
+        EXPECT_EQ(readText(content), fromFile) << length;
+        EXPECT_EQ(store_, fileStore) << length;
+        EXPECT_EQ(store_, (ParameterStore{{"A", {"1", "3", "2", "4"}}, {"B", {"x\ry"}}})) << length;
+        EXPECT_EQ(report_.stopLineNumber, fileReport.stopLineNumber) << length;
+        EXPECT_EQ(report_.stopLine, "bad line") << length;
+        EXPECT_EQ(fileReport.stopLine, "bad line") << length;
+    }
 }
 
 TEST_F(ParameterFileTest, MissingOrNullPathLeavesTheStore)
@@ -159,6 +212,33 @@ TEST_F(ParameterFileTest, MissingOrNullPathLeavesTheStore)
     EXPECT_EQ(result_, 0);
     EXPECT_FALSE(report_.opened);
     EXPECT_EQ(store_, (ParameterStore{{"Kept", {"1"}}}));
+
+    // A directory opens but reads as a file without lines.
+    const std::string directory = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(readCaptured(directory.c_str()), "Reading parameter file:" + directory + "\n");
+    EXPECT_EQ(result_, 0);
+    EXPECT_TRUE(report_.opened);
+    EXPECT_FALSE(report_.stopped);
+    EXPECT_EQ(store_, (ParameterStore{{"Kept", {"1"}}}));
+}
+
+// The file in memory is read for its own path only; every other path is still a file.
+TEST_F(ParameterFileTest, InMemoryFileStandsInForItsPathOnly)
+{
+    write("A = file\n");
+    const discon::InMemoryParameterFile inMemory{"in-memory.in", "A = memory\nbad\nB = 2\n"};
+    discon::inMemoryParameterFile = &inMemory;
+    EXPECT_EQ(readCaptured("in-memory.in"),
+              "Reading parameter file:in-memory.in\nBadly formatted parameter line found:\n  bad\n");
+    EXPECT_EQ(result_, 1);
+    EXPECT_EQ(report_.stopLineNumber, 2U);
+    EXPECT_EQ(store_, (ParameterStore{{"A", {"memory"}}}));
+    EXPECT_EQ(readCaptured(path_.c_str()), readingLine());
+    EXPECT_EQ(store_, (ParameterStore{{"A", {"file"}}}));
+    discon::inMemoryParameterFile = nullptr;
+
+    EXPECT_EQ(readCaptured("in-memory.in"),
+              "Reading parameter file:in-memory.in\nPreferences file not found: in-memory.in\n");
 }
 
 // Stream output and formatted printing reach standard output in the order issued.
@@ -168,6 +248,18 @@ TEST_F(ParameterFileTest, MessagesInOrder)
     EXPECT_EQ(output, readingLine() + "Badly formatted parameter line found:\n-->A = [1<--\n"
                                       "Badly formatted parameter line found:\n  C = 3 = 4\n");
     EXPECT_EQ(store_, (ParameterStore{{"B", {"2"}}}));
+
+    // And in the order issued with what the stream output around them writes.
+    ::testing::internal::CaptureStdout();
+    std::cout << "before\n";
+    discon::readParameterFile(path_.c_str(), store_, nullptr);
+    std::printf("between\n");
+    discon::readParameterText("X\n", "text", store_, nullptr);
+    std::cout << "after\n";
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "before\n" + output +
+                  "between\nReading parameter file:text\nBadly formatted parameter line found:\n  X\n" + "after\n");
 }
 
 // A line is printed as an argument, never as a format.

@@ -62,6 +62,13 @@ std::optional<NearKey> nearestKey(std::string_view unknown)
         if (lowerKey == lowerUnknown) {
             return NearKey{binding.key, "letter case"};
         }
+        // The distance is at least the difference in length: a long key is never compared cell by cell.
+        const std::size_t lengthDifference = lowerUnknown.size() > lowerKey.size()
+                                                 ? lowerUnknown.size() - lowerKey.size()
+                                                 : lowerKey.size() - lowerUnknown.size();
+        if (lengthDifference >= closestDistance) {
+            continue;
+        }
         const std::size_t distance = editDistance(lowerUnknown, lowerKey);
         if (distance < closestDistance) {
             closestDistance = distance;
