@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the built Linux module the way a host on another distribution meets it: it needs nothing but the C library
-# (libc, libm and the dynamic loader), names no C++ runtime or libgcc symbol version, and exports DISCON alone.
+# (libc, libm and the dynamic loader), names no C++ runtime or libgcc symbol version, carries no iostreams and
+# exports DISCON alone.
 # Prints the highest C library symbol version it requires: the oldest glibc it runs on.
 #   tools/ci/check-linux-module.sh build/libdiscon.so
 set -euo pipefail
@@ -32,6 +33,13 @@ exports=$(nm -D --defined-only --format=posix "$module" | awk '{ print $1 }')
 if [ "$exports" != "DISCON" ]; then
   echo "FAIL: $module must export exactly DISCON; it exports:"
   printf '  %s\n' ${exports:-"(nothing)"}
+  failed=1
+fi
+
+# The module carries its own runtime: any stream use would drag in and start the runtime's iostreams and locales at
+# load. Its output goes through stdio. (Needs the symbol table of an unstripped build.)
+if grep -q 'std::ios_base::Init::Init' <<<"$(nm -C "$module")"; then
+  echo "FAIL: $module contains the C++ iostreams; its output must go through stdio"
   failed=1
 fi
 
