@@ -1,5 +1,6 @@
 // The host's view of the cost: the floor that an ordinary DISCON call (BM_DisconOrdinaryCall) is measured against,
-// and the first call of a run, set-up included.
+// and the first call of a run, set-up included. The program's summary (bench_main.cpp) sets the ordinary call beside
+// its floor from the repetitions of one run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,9 +43,9 @@ inline void opaque(double& value)
 // The least an ordinary call could cost: the same control law, written out once with the example's parameters in
 // locals, evaluated four times for one RK4 step of the same two states, from the same measurements as
 // BM_DisconOrdinaryCall; no records, no calls, no swap array. It takes every shortcut the library's step takes and
-// no other: what depends on the parameters alone is formed once (the compiler hoists it out of the loop), what
-// depends on the measurements once per call, the pitch branch and the derivatives in every evaluation, and the
-// torque only in the last, whose demands are the ones handed over.
+// no other: what the four evaluations share (the gain factor, the above-fine indicator, the reciprocal of T63) is
+// formed once per call, the pitch branch and the derivatives in every evaluation, and the torque only in the last,
+// whose demands are the ones handed over.
 void BM_ControlLawFloor(benchmark::State& state)
 {
     discon::ParameterStore store;
