@@ -1,7 +1,7 @@
 #pragma once
 
-// A fuzz input written to a file of its own, in memory where /dev/shm exists, so that writing one per input stays
-// cheap. Standard output is closed by the runner (-close_fd_mask=1) or left as it is.
+// A fuzz input written to a file of its own, for code that reads by path, in memory where /dev/shm exists, so that
+// writing one per input stays cheap. Standard output is closed by the runner (-close_fd_mask=1) or left as it is.
 
 #include <unistd.h>
 

@@ -1,5 +1,6 @@
 // A host call sequence taken from the fuzz input, run through the core's entry point from the state the library has
-// at load. The input is laid out as
+// at load. The parameter file is held in memory, so that no input touches the file system but for a missing file.
+// The input is laid out as
 //   byte 0      bits 0-1: the path handed over (0 the input's file, 1 null, 2 a missing file, 3 empty);
 //               bit 2: record 48 takes the float at the end of the header instead of the buffer's size
 //   bytes 1-2   size of the host's message buffer (little endian, 1 to 8197)
@@ -7,15 +8,21 @@
 //   N bytes     the parameter file
 //   4 bytes     record 48 when bit 2 is set
 //   then calls of 13 bytes each (at most 256): a kind byte and three floats (status, generator speed, blade pitch).
-//   Kind bits 0-1: status 0, 1, -1 or the float as given; bit 2: the speed float as given, else mapped onto 50 to
-//   150 rad/s; bit 3: the pitch float as given, else mapped onto -0.1 to 1.9 rad.
+//   Kind bits 0-1: status 0, 1, -1 or the float as given, where status 0 needs bits 4-5 clear as well (else it is
+//   1); bit 2: the speed float as given, else mapped onto 50 to 150 rad/s; bit 3: the pitch float as given, else
+//   mapped onto -0.1 to 1.9 rad. Every set-up of an input reads the same bytes again: one call in sixteen, not one
+//   in four, repeats it, and the time goes to new sequences instead.
 // Checked after every call: no record but 44 and 46 changed, the failure flag is untouched or -1, the message
 // buffer holds a NUL within its size when it was written, the output name is untouched.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_file.h"
@@ -33,8 +40,9 @@ constexpr std::size_t kCallBytes = 13;
 constexpr std::size_t kMaxCalls = 256;
 constexpr char kUnwritten = '#';
 constexpr int kFailSentinel = 7;
-
-const discon_fuzz::RemoveInputAtExit removeInput;
+constexpr const char* kInputPath = "discon-fuzz-input.in";
+// Under /dev/null, so that it can never exist.
+constexpr const char* kMissingPath = "/dev/null/discon-fuzz-missing.in";
 
 class Input {
 public:
@@ -75,12 +83,13 @@ float mapped(std::uint32_t bits, float low, float span)
 
 std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
 
-// Everything the library holds, back to what it is at load (the logging context stays: nothing releases it).
+// Everything the library holds, back to what it is at load (the logging context stays: nothing releases it). Done
+// after each input as well, so that an input frees what it allocated and libFuzzer has no leak to look for.
 void resetToLoadState()
 {
     discon::parameterStore.clear();
     discon::controllerParameters = discon::ControllerParameters{};
-    discon::bannerText.clear();
+    discon::bannerText = std::string();
     discon::modelInputs = discon::ModelInputs{};
     discon::modelOutputs = discon::ModelOutputs{};
     discon::modelStates = discon::ModelStates{};
@@ -99,9 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* file = input.take(fileLength);
     const float rawMessageRecord = (flags & 4U) != 0 ? input.f32() : 0.0F;
 
-    discon_fuzz::writeInput(file, fileLength);
-    const std::string missing = discon_fuzz::inputPath() + ".missing";
-    const char* paths[] = {discon_fuzz::inputPath().c_str(), nullptr, missing.c_str(), ""};
+    const discon::InMemoryParameterFile inMemory{kInputPath,
+                                                 std::string_view(reinterpret_cast<const char*>(file), fileLength)};
+    discon::inMemoryParameterFile = &inMemory;
+    const char* paths[] = {kInputPath, nullptr, kMissingPath, ""};
     const char* infile = paths[flags & 3U];
 
     // The record never claims more room than the buffer has: a host that lies about its buffer is not our fault.
@@ -123,12 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const float status = input.f32();
         const std::uint32_t speedBits = input.u32();
         const std::uint32_t pitchBits = input.u32();
-        const float statuses[] = {0.0F, 1.0F, -1.0F, status};
+        const float statuses[] = {(kind & 0x30U) == 0 ? 0.0F : 1.0F, 1.0F, -1.0F, status};
         swap[0] = statuses[kind & 3U];
         swap[19] = (kind & 4U) != 0 ? std::bit_cast<float>(speedBits) : mapped(speedBits, 50.0F, 100.0F);
         swap[3] = (kind & 8U) != 0 ? std::bit_cast<float>(pitchBits) : mapped(pitchBits, -0.1F, 2.0F);
         swap[48] = messageRecord;
-        const std::vector<float> before = swap;
+        std::array<float, kSwapSize> before{};
+        std::copy(swap.begin(), swap.end(), before.begin());
 
         discon::disconEntry(swap.data(), &fail, infile, outname.data(), message.data());
 
@@ -140,12 +151,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fail != kFailSentinel && fail != -1) {
             discon_fuzz::invariantBroken("the failure flag holds neither its old value nor -1");
         }
-        if (message[0] != kUnwritten && std::find(message.begin(), message.end(), '\0') == message.end()) {
+        if (message[0] != kUnwritten && std::memchr(message.data(), '\0', message.size()) == nullptr) {
             discon_fuzz::invariantBroken("the message has no NUL within the host's buffer");
         }
         if (std::any_of(outname.begin(), outname.end(), [](char c) { return c != kUnwritten; })) {
             discon_fuzz::invariantBroken("the output name was written");
         }
     }
+    discon::inMemoryParameterFile = nullptr;
+    resetToLoadState();
     return 0;
 }

@@ -1,8 +1,7 @@
-// Arbitrary bytes as a parameter file: read into a store of its own, bound, the missing parameters listed and, when
-// the checker is built, checked and its report printed. Nothing is caught here, so an exception is a finding too.
+// Arbitrary bytes as a parameter file: read from memory into a store of its own, bound and the missing parameters
+// listed. Nothing is caught here, so an exception is a finding too.
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string_view>
 
 #include "fuzz_file.h"
@@ -10,28 +9,21 @@
 #include "parameters/parameter_file.h"
 #include "parameters/parameter_lookup.h"
 
-#if defined(DISCON_FUZZ_CHECKER)
-#include "parameter_check.h"
-#endif
-
 namespace {
 
 constexpr std::string_view kKeyWhitespace = " \t\n\v\f\r";
-
-const discon_fuzz::RemoveInputAtExit removeInput;
+constexpr const char* kInputPath = "discon-fuzz-input.in";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    discon_fuzz::writeInput(data, size);
-    const char* path = discon_fuzz::inputPath().c_str();
-
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     discon::ParameterStore store;
     discon::ReadReport report;
-    const int result = discon::readParameterFile(path, store, &report);
+    const int result = discon::readParameterText(text, kInputPath, store, &report);
     if (!report.opened) {
-        discon_fuzz::invariantBroken("the input file did not open");
+        discon_fuzz::invariantBroken("text in memory was not read as an opened file");
     }
     if (result != (report.stopped ? 1 : 0)) {
         discon_fuzz::invariantBroken("the result disagrees with the report");
@@ -47,9 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // Reading the same file again into the same store changes nothing.
+    // Reading the same text again into the same store changes nothing.
     discon::ParameterStore again = store;
-    discon::readParameterFile(path, again, nullptr);
+    discon::readParameterText(text, kInputPath, again, nullptr);
     if (again != store) {
         discon_fuzz::invariantBroken("a second reading changed the store");
     }
@@ -57,13 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     discon::ControllerParameters parameters{};
     discon::bindParameters(store, parameters);
     static_cast<void>(discon::missingControlLawParameters(store));
-
-#if defined(DISCON_FUZZ_CHECKER)
-    const discon::CheckResult checked = discon::checkParameterFile(path);
-    std::ostringstream out;
-    discon::printCheckResult(out, checked, false);
-    discon::printCheckResult(out, checked, true);
-    static_cast<void>(discon::exitStatus(checked));
-#endif
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "parameters/parameter_file.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -12,7 +13,7 @@ const InMemoryParameterFile* inMemoryParameterFile = nullptr;
 namespace {
 
 // Large enough that a file of ordinary lines is read in a few calls, small enough to stay beside the store.
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -34,17 +35,18 @@ void printCString(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-bool isKeyWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+constexpr std::array<bool, 256> kIsKeyWhitespace = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
 
 std::string removeWhitespace(std::string_view text)
 {
-    std::string result;
-    result.reserve(text.size());
-    for (const char c : text) {
-        if (!isKeyWhitespace(c)) {
-            result.push_back(c);
-        }
-    }
+    std::string result(text);
+    std::erase_if(result, [](char c) { return kIsKeyWhitespace[static_cast<unsigned char>(c)]; });
     return result;
 }
 
@@ -208,15 +210,26 @@ private:
 
 std::vector<std::string> tokenize(std::string_view text, std::string_view delimiters)
 {
-    std::vector<std::string> tokens;
-    std::size_t position = text.find_first_not_of(delimiters);
-    while (position != std::string_view::npos) {
-        const std::size_t end = text.find_first_of(delimiters, position);
-        const std::size_t length = end == std::string_view::npos ? text.size() - position : end - position;
-        tokens.emplace_back(text.substr(position, length));
-        position = end == std::string_view::npos ? end : text.find_first_not_of(delimiters, end);
+    // A table, so that each character costs one look-up whatever the number of delimiters.
+    std::array<bool, 256> isDelimiter{};
+    for (const char c : delimiters) {
+        isDelimiter[static_cast<unsigned char>(c)] = true;
     }
-    return tokens;
+    std::vector<std::string> tokens;
+    std::size_t position = 0;
+    while (true) {
+        while (position < text.size() && isDelimiter[static_cast<unsigned char>(text[position])]) {
+            ++position;
+        }
+        if (position == text.size()) {
+            return tokens;
+        }
+        const std::size_t start = position;
+        while (position < text.size() && !isDelimiter[static_cast<unsigned char>(text[position])]) {
+            ++position;
+        }
+        tokens.emplace_back(text.substr(start, position - start));
+    }
 }
 
 int readParameterText(std::string_view text, const char* path, ParameterStore& store, ReadReport* report)

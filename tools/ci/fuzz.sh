@@ -1,33 +1,45 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for SECONDS (default 60), starting from the corpora in fuzz/corpus,
-# the example file and the test fixtures. A crash, a leak, a sanitizer report, a broken invariant or an input that
-# takes longer than 10 s fails the run; the input that did it is left in BUILD_DIR/artifacts/.
+# Builds the libFuzzer targets with clang and runs each for SECONDS (default 60), starting from its corpus in
+# fuzz/corpus/<target without _fuzz> and the seed directories listed below. A crash, a leak, a sanitizer report, a
+# broken invariant or an input that takes longer than 10 s fails the run; the input that did it is left in
+# BUILD_DIR/artifacts/.
 #   tools/ci/fuzz.sh [SECONDS] [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 build_dir=${2:-build-fuzz}
 
+# One line per target: name|its own libFuzzer options|further seed directories.
+targets=(
+  "parameter_file_fuzz|-dict=fuzz/parameter_file.dict -max_len=4096|examples tests/data"
+  "host_calls_fuzz||"
+  "check_fuzz|-dict=fuzz/parameter_file.dict -max_len=4096|examples tests/data"
+)
+
+names=()
+for entry in "${targets[@]}"; do
+  names+=("${entry%%|*}")
+done
+
 cmake -S . -B "$build_dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDISCON_WERROR=ON -DDISCON_BUILD_FUZZ=ON -DDISCON_BUILD_TESTS=OFF -DDISCON_BUILD_BENCH=OFF \
   -DDISCON_BUILD_TOOLS=OFF -DDISCON_BUILD_CI_PROGRAMS=OFF >/dev/null
-cmake --build "$build_dir" -j 8 --target parameter_file_fuzz host_calls_fuzz >/dev/null
+cmake --build "$build_dir" -j 8 --target "${names[@]}" >/dev/null
 
 mkdir -p "$build_dir/artifacts"
 status=0
-for target in parameter_file_fuzz host_calls_fuzz; do
+for entry in "${targets[@]}"; do
+  IFS='|' read -r target own seeds <<<"$entry"
+  read -r -a own <<<"$own"
+  read -r -a seeds <<<"$seeds"
   corpus=$build_dir/corpus/$target
   mkdir -p "$corpus"
-  seeds=(fuzz/corpus/${target%_fuzz})
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -close_fd_mask=1
-    -artifact_prefix="$build_dir/artifacts/$target-")
-  if [ "$target" = parameter_file_fuzz ]; then
-    seeds+=(examples tests/data)
-    options+=(-dict=fuzz/parameter_file.dict -max_len=4096)
-  fi
+    -artifact_prefix="$build_dir/artifacts/$target-" "${own[@]}")
   log=$build_dir/$target.log
   echo "-- $target for ${seconds} s"
-  if "$build_dir/fuzz/$target" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+  if "$build_dir/fuzz/$target" "${options[@]}" "$corpus" "fuzz/corpus/${target%_fuzz}" "${seeds[@]}" >"$log" 2>&1
+  then
     grep -E '^Done [0-9]+ runs' "$log" || tail -n 1 "$log"
   else
     echo "FAIL: $target found a problem; the end of its log ($log):"
