@@ -19,6 +19,12 @@ namespace {
 const char kNoName[] = "";
 const char kNameModifier[] = "rt_";
 
+// Whether the logging set-up of the last start names any log. Logs are made only when logging starts, and only for
+// a named entry: without one the logger has nothing to record, and the step does not call it.
+bool logsNamed = false;
+
+bool named(const char* name) { return name != nullptr && name[0] != '\0'; }
+
 // The logs of the last start are released when the library is unloaded, so that a host that loads and unloads the
 // library once per run does not lose memory with every run.
 struct LogsReleasedAtUnload {
@@ -62,6 +68,8 @@ void modelInitialize()
     modelOutputs = ModelOutputs{};
 
     startDataLogging(modelRecord.logSetup, 0.0, modelRecord.stopTime, modelRecord.stepSize, &modelRecord.errorStatus);
+    logsNamed = named(logSetup.timeName) || named(logSetup.statesName) || named(logSetup.finalStatesName) ||
+                named(logSetup.outputsName);
 
     modelMemory.filterStartPending = 1;
     modelMemory.integratorStartPending = 1;
@@ -151,9 +159,11 @@ void modelStep()
         m.stepEndTime = static_cast<double>(m.tickCountHigh + 1U) * m.stepSize * 4294967296.0;
     }
 
-    // The logging configuration that modelInitialize makes records no states and no outputs: the logger reads only
-    // the time, which the evaluations do not change, so it is handed the time before them.
-    updateLogVariables(m.logSetup, m.timePointer);
+    // The logger reads only the time, which the evaluations do not change, so it is handed the time before them:
+    // the logging configuration that modelInitialize makes records no states and no outputs (and names no log).
+    if (logsNamed) {
+        updateLogVariables(m.logSetup, m.timePointer);
+    }
 
     // The four evaluations of the step, and every evaluation overwrites the demands: only the last stage's are
     // formed, so the torque branch runs once per step.
