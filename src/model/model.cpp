@@ -19,11 +19,13 @@ namespace {
 const char kNoName[] = "";
 const char kNameModifier[] = "rt_";
 
-// Whether the logging set-up of the last start names any log. Logs are made only when logging starts, and only for
-// a named entry: without one the logger has nothing to record, and the step does not call it.
-bool logsNamed = false;
-
-bool named(const char* name) { return name != nullptr && name[0] != '\0'; }
+// Whether the logging context holds any log: it owns every log it holds through these two lists. Without one the
+// logger has nothing to record, and the step does not call it.
+bool holdsLogs(const LogSetup& setup)
+{
+    const LogContext* context = setup.context;
+    return context != nullptr && (context->variables != nullptr || context->structLogs != nullptr);
+}
 
 // The logs of the last start are released when the library is unloaded, so that a host that loads and unloads the
 // library once per run does not lose memory with every run.
@@ -68,8 +70,6 @@ void modelInitialize()
     modelOutputs = ModelOutputs{};
 
     startDataLogging(modelRecord.logSetup, 0.0, modelRecord.stopTime, modelRecord.stepSize, &modelRecord.errorStatus);
-    logsNamed = named(logSetup.timeName) || named(logSetup.statesName) || named(logSetup.finalStatesName) ||
-                named(logSetup.outputsName);
 
     modelMemory.filterStartPending = 1;
     modelMemory.integratorStartPending = 1;
@@ -160,8 +160,8 @@ void modelStep()
     }
 
     // The logger reads only the time, which the evaluations do not change, so it is handed the time before them:
-    // the logging configuration that modelInitialize makes records no states and no outputs (and names no log).
-    if (logsNamed) {
+    // the logging configuration that modelInitialize makes records no states and no outputs (and holds no log).
+    if (holdsLogs(*m.logSetup)) {
         updateLogVariables(m.logSetup, m.timePointer);
     }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "logging/data_logging.h"
+#include "logging/log_types.h"
 #include "model/model_fixture.h"
 
 namespace {
@@ -100,6 +102,27 @@ TEST_F(ModelTest, TerminateChangesNothing)
     EXPECT_EQ(discon::modelOutputs.pitchDemand, outputs.pitchDemand);
     step(104.0, 0.0);
     EXPECT_EQ(modelRecord.time, 3 * 0.0125);
+}
+
+// The step hands the logger its major time whenever the logging context holds a log: a time log started after the
+// model's own set-up gets one row per step, the n-th at n times the step.
+TEST_F(ModelTest, StepRecordsIntoAContextThatHoldsALog)
+{
+    initialize(workedExampleParameters());
+    discon::logSetup.timeName = "time";
+    ASSERT_EQ(discon::startDataLogging(&discon::logSetup, 0.0, -1.0, 0.0125, &modelRecord.errorStatus), nullptr);
+    const discon::LogVariable* timeLog = discon::logSetup.context->timeLog;
+    ASSERT_NE(timeLog, nullptr);
+    for (int n = 0; n < 5; ++n) {
+        step(100.0, 0.0);
+    }
+    ASSERT_EQ(timeLog->rowIdx, 5);
+    const auto* times = static_cast<const double*>(timeLog->re);
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_EQ(times[n], static_cast<double>(n) * 0.0125) << n;
+    }
+    discon::logSetup.timeName = "";
+    discon::releaseLogContext(&discon::logSetup);
 }
 
 }  // namespace
