@@ -20,7 +20,7 @@ const char kNoName[] = "";
 const char kNameModifier[] = "rt_";
 
 // Whether the logging context holds any log: it owns every log it holds through these two lists. Without one the
-// logger has nothing to record, and the step does not call it.
+// logger has nothing to record, and the step neither calls it nor forms what it would read.
 bool holdsLogs(const LogSetup& setup)
 {
     const LogContext* context = setup.context;
@@ -77,33 +77,33 @@ void modelInitialize()
 
 namespace {
 
-// One stage evaluation of the step, on locals: the pitch branch and the derivatives always, the torque only for the
-// last stage, whose demands are the ones the step leaves behind.
+// One evaluation of the step, on locals: the pitch branch and the derivatives always, the demands only when asked for
+// (the last stage's, which the step leaves behind, and the major evaluation's when a logger may record them).
 struct StageEvaluation {
     const ControllerParameters& p;
     const law::StepTerms& terms;
     double torqueDemand = 0.0;
     double pitchDemand = 0.0;
 
-    DISCON_ALWAYS_INLINE void operator()(const double (&x)[kStateCount], double (&dx)[kStateCount], bool lastStage)
+    DISCON_ALWAYS_INLINE void operator()(const double (&x)[kStateCount], double (&dx)[kStateCount], bool formDemands)
     {
         const double omega = law::controlSpeed(terms, x[0]);
         const law::PitchResult pitch = law::pitch(p, terms, omega, x[1]);
         dx[0] = law::filterDerivative(terms, x[0]);
         dx[1] = pitch.integratorRate;
-        if (lastStage) {
+        if (formDemands) {
             torqueDemand = law::torqueDemand(p, terms, omega);
             pitchDemand = pitch.demand;
         }
     }
 };
 
-// The major evaluation and the integration of one step, with the choice between filtered and measured speed made
-// once for the step rather than in each evaluation. The stage states and derivatives go straight into the record's
-// work arrays, as each is formed.
+// The major evaluation, the logging work and the integration of one step, with the choice between filtered and
+// measured speed made once for the step rather than in each evaluation. The stage states and derivatives go straight
+// into the record's work arrays, as each is formed.
 template <bool filtered>
 DISCON_ALWAYS_INLINE inline void evaluateAndIntegrate(ModelRecord& m, const ControllerParameters& p,
-                                                      law::StepTerms terms)
+                                                      law::StepTerms terms, bool logging)
 {
     terms.filtered = filtered;
     StageEvaluation evaluate{p, terms};
@@ -119,9 +119,19 @@ DISCON_ALWAYS_INLINE inline void evaluateAndIntegrate(ModelRecord& m, const Cont
     if (modelMemory.integratorStartPending != 0) {
         y0[1] = terms.measuredPitch;
     }
+    evaluate(y0, m.stageDerivatives[0], logging);
+    if (logging) {
+        // The logger sees the records as the major evaluation leaves them, at the major step's time.
+        for (int i = 0; i < kStateCount; ++i) {
+            states[i] = y0[i];
+            modelStates.dx[i] = m.stageDerivatives[0][i];
+        }
+        modelOutputs.torqueDemand = evaluate.torqueDemand;
+        modelOutputs.pitchDemand = evaluate.pitchDemand;
+        updateLogVariables(m.logSetup, m.timePointer);
+    }
     modelMemory.filterStartPending = 0;
     modelMemory.integratorStartPending = 0;
-    evaluate(y0, m.stageDerivatives[0], false);
 
     double x[kStateCount];
     integrateRK4(m.stepSize, y0, m.stageDerivatives, x, evaluate);
@@ -159,18 +169,13 @@ void modelStep()
         m.stepEndTime = static_cast<double>(m.tickCountHigh + 1U) * m.stepSize * 4294967296.0;
     }
 
-    // The logger reads only the time, which the evaluations do not change, so it is handed the time before them:
-    // the logging configuration that modelInitialize makes records no states and no outputs (and holds no log).
-    if (holdsLogs(*m.logSetup)) {
-        updateLogVariables(m.logSetup, m.timePointer);
-    }
-
-    // The four evaluations of the step, and every evaluation overwrites the demands: only the last stage's are
-    // formed, so the torque branch runs once per step.
+    // Every evaluation overwrites the demands: only those that anything reads are formed, so in a step whose logger
+    // has no log (the configuration that modelInitialize makes) the torque branch runs once, in the last stage.
+    const bool logging = holdsLogs(*m.logSetup);
     if (terms.filtered) {
-        evaluateAndIntegrate<true>(m, p, terms);
+        evaluateAndIntegrate<true>(m, p, terms, logging);
     } else {
-        evaluateAndIntegrate<false>(m, p, terms);
+        evaluateAndIntegrate<false>(m, p, terms, logging);
     }
 
     ++m.tickCountLow;

@@ -8,8 +8,9 @@ constexpr int kStateCount = 2;
 
 // One step of the classical fourth-order Runge-Kutta method over the two states, on the caller's locals so that the
 // stages stay in registers. y0 is the state at the start of the step and k[0] its derivatives (the major
-// evaluation's); evaluate(x, k, lastStage) writes the derivatives at the stage state x into k, and is told which
-// stage is the last one. On return k holds the four stages' derivatives and x the new state.
+// evaluation's); evaluate(x, k, last) writes the derivatives at the stage state x into k, and is told whether this
+// is the last stage, whose demands are the ones the step leaves behind. On return k holds the four stages'
+// derivatives and x the new state.
 template <typename Evaluate>
 DISCON_ALWAYS_INLINE inline void integrateRK4(double h, const double (&y0)[kStateCount], double (&k)[4][kStateCount],
                                               double (&x)[kStateCount], Evaluate&& evaluate)
