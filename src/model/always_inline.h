@@ -7,3 +7,10 @@
 #else
 #define DISCON_ALWAYS_INLINE
 #endif
+
+// For a function that a whole-program optimiser would merge into its caller at a loss.
+#if defined(__GNUC__) || defined(__clang__)
+#define DISCON_NEVER_INLINE __attribute__((noinline))
+#else
+#define DISCON_NEVER_INLINE
+#endif

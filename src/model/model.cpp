@@ -2,6 +2,7 @@
 
 #include "logging/data_logging.h"
 #include "logging/non_finite.h"
+#include "model/always_inline.h"
 #include "model/control_law.h"
 #include "model/model_records.h"
 #include "model/rk4.h"
@@ -147,7 +148,8 @@ DISCON_ALWAYS_INLINE inline void evaluateAndIntegrate(ModelRecord& m, const Cont
 
 }  // namespace
 
-void modelStep()
+// Kept out of the host call: merged into it by the link-time optimiser, the two ran slower.
+DISCON_NEVER_INLINE void modelStep()
 {
     ModelRecord& m = modelRecord;
     if (m.majorStep != 1) {
