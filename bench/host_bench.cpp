@@ -43,19 +43,12 @@ inline void opaque(double& value)
 // The least an ordinary call could cost: the same control law, written out once with the example's parameters in
 // locals, evaluated four times for one RK4 step of the same two states, from the same measurements as
 // BM_DisconOrdinaryCall; no records, no calls, no swap array. It takes every shortcut the library's step takes and
-// no other: what the four evaluations share (the gain factor, the above-fine indicator, the reciprocal of T63) is
-// formed once per call, the pitch branch and the derivatives in every evaluation, and the torque only in the last,
-// whose demands are the ones handed over.
-void BM_ControlLawFloor(benchmark::State& state)
+// no other: the choice between filtered and measured speed is made once, what the four evaluations share (the gain
+// factor, the above-fine indicator, the reciprocal of T63) is formed once per call, the pitch branch and the
+// derivatives in every evaluation, and the torque only in the last, whose demands are the ones handed over.
+template <bool filtered>
+void controlLawFloor(benchmark::State& state, const discon::ControllerParameters& p)
 {
-    discon::ParameterStore store;
-    discon::ControllerParameters p{};
-    {
-        const QuietStdout quiet;
-        discon::readParameterFile(kExampleFile, store, nullptr);
-    }
-    discon::bindParameters(store, p);
-
     const double h = 0.0125;
     const double halvingPitch = std::isfinite(p.theta_K) && p.theta_K > 0.0 ? p.theta_K : 0.10999651376696935;
     double x0 = 120.0;
@@ -75,7 +68,7 @@ void BM_ControlLawFloor(benchmark::State& state)
         double torque = 0.0;
         double pitch = 0.0;
         for (int stage = 0; stage < 4; ++stage) {
-            const double omega = p.Enable > 0.5 ? s0 : omegaM;
+            const double omega = filtered ? s0 : omegaM;
             const double proportional = (gain * (omega - p.Omega_g_rated)) * p.kp;
             const double unclamped = s1 + proportional;
             pitch = unclamped > p.theta_max ? p.theta_max : (unclamped < p.theta_min ? p.theta_min : unclamped);
@@ -105,6 +98,21 @@ void BM_ControlLawFloor(benchmark::State& state)
         x1 = (((k[1][1] * 2.0 + k[0][1]) + k[2][1] * 2.0) + k[3][1]) * (h / 6.0) + x1;
         benchmark::DoNotOptimize(static_cast<float>(torque));
         benchmark::DoNotOptimize(static_cast<float>(pitch));
+    }
+}
+void BM_ControlLawFloor(benchmark::State& state)
+{
+    discon::ParameterStore store;
+    discon::ControllerParameters p{};
+    {
+        const QuietStdout quiet;
+        discon::readParameterFile(kExampleFile, store, nullptr);
+    }
+    discon::bindParameters(store, p);
+    if (p.Enable > 0.5) {
+        controlLawFloor<true>(state, p);
+    } else {
+        controlLawFloor<false>(state, p);
     }
 }
 BENCHMARK(BM_ControlLawFloor)
