@@ -1,9 +1,13 @@
 // The host's view of the cost: the floor that an ordinary DISCON call (BM_DisconOrdinaryCall) is measured against,
-// and the first call of a run, set-up included.
+// and the first call of a run, set-up included. The program's summary (bench_main.cpp) sets the ordinary call beside
+// its floor from the repetitions of one run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "discon/discon.h"
 #include "host/loaded_controller.h"
@@ -19,6 +23,13 @@ using discon_test::QuietStdout;
 
 const char* const kExampleFile = DISCON_EXAMPLES_DIR "/vorn5mw.in";
 
+// The ordinary call and its floor are repeated so that the spread of a loaded machine shows; the program's summary
+// sets the two side by side.
+constexpr int kRepetitions = 9;
+
+double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double maximum(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+
 // Hides a value from the optimiser without forcing it, or anything else, through memory.
 inline void opaque(double& value)
 {
@@ -31,7 +42,64 @@ inline void opaque(double& value)
 
 // The least an ordinary call could cost: the same control law, written out once with the example's parameters in
 // locals, evaluated four times for one RK4 step of the same two states, from the same measurements as
-// BM_DisconOrdinaryCall; no records, no calls, no swap array.
+// BM_DisconOrdinaryCall; no records, no calls, no swap array. It takes every shortcut the library's step takes and
+// no other: the choice between filtered and measured speed is made once, what the four evaluations share (the gain
+// factor, the above-fine indicator, the reciprocal of T63) is formed once per call, the pitch branch and the
+// derivatives in every evaluation, and the torque only in the last, whose demands are the ones handed over.
+template <bool filtered>
+void controlLawFloor(benchmark::State& state, const discon::ControllerParameters& p)
+{
+    const double h = 0.0125;
+    const double halvingPitch = std::isfinite(p.theta_K) && p.theta_K > 0.0 ? p.theta_K : 0.10999651376696935;
+    double x0 = 120.0;
+    double x1 = static_cast<double>(0.05F);
+    for (auto _ : state) {
+        // The measurements are opaque once per call, as the host's swap array is to the library.
+        double omegaM = 120.0;
+        double thetaM = static_cast<double>(0.05F);
+        opaque(omegaM);
+        opaque(thetaM);
+        const double aboveFine = thetaM > p.theta_fine ? 1.0 : 0.0;
+        const double gain = 1.0 / (thetaM / halvingPitch + 1.0);
+
+        double k[4][2];
+        double s0 = x0;
+        double s1 = x1;
+        double torque = 0.0;
+        double pitch = 0.0;
+        for (int stage = 0; stage < 4; ++stage) {
+            const double omega = filtered ? s0 : omegaM;
+            const double proportional = (gain * (omega - p.Omega_g_rated)) * p.kp;
+            const double unclamped = s1 + proportional;
+            pitch = unclamped > p.theta_max ? p.theta_max : (unclamped < p.theta_min ? p.theta_min : unclamped);
+            k[stage][1] = (proportional + (pitch - unclamped)) / p.Ti;
+            k[stage][0] = (omegaM - s0) * (1.0 / p.T63);
+            if (stage == 3) {
+                double region = 0.0;
+                if (omega > p.Omega_g_2_5To3) {
+                    region = p.Mode == 1.0 ? p.P_a_rated / omega : p.M_g_rated;
+                } else if (omega > p.Omega_g_2To2_5) {
+                    const double rated = p.Mode == 1.0 ? p.P_a_rated / omega : p.M_g_rated;
+                    region = rated * aboveFine + (p.a_2_5 * omega + p.b_2_5) * (1.0 - aboveFine);
+                } else if (omega > p.Omega_g_1_5To2) {
+                    const double rated = p.Mode == 1.0 ? p.P_a_rated / omega : p.M_g_rated;
+                    region = rated * aboveFine + ((omega * omega) * p.k) * (1.0 - aboveFine);
+                } else if (omega > p.Omega_g_1To1_5) {
+                    region = p.a_1_5 * omega + p.b_1_5;
+                }
+                torque = region > p.M_g_max ? p.M_g_max : (region < p.M_g_min ? p.M_g_min : region);
+            } else {
+                const double advance = stage < 2 ? h * 0.5 : h;
+                s0 = k[stage][0] * advance + x0;
+                s1 = k[stage][1] * advance + x1;
+            }
+        }
+        x0 = (((k[1][0] * 2.0 + k[0][0]) + k[2][0] * 2.0) + k[3][0]) * (h / 6.0) + x0;
+        x1 = (((k[1][1] * 2.0 + k[0][1]) + k[2][1] * 2.0) + k[3][1]) * (h / 6.0) + x1;
+        benchmark::DoNotOptimize(static_cast<float>(torque));
+        benchmark::DoNotOptimize(static_cast<float>(pitch));
+    }
+}
 void BM_ControlLawFloor(benchmark::State& state)
 {
     discon::ParameterStore store;
@@ -41,61 +109,16 @@ void BM_ControlLawFloor(benchmark::State& state)
         discon::readParameterFile(kExampleFile, store, nullptr);
     }
     discon::bindParameters(store, p);
-
-    const double h = 0.0125;
-    const double omegaM = 120.0;
-    const double thetaM = static_cast<double>(0.05F);
-    double x0 = omegaM;
-    double x1 = thetaM;
-    double torque = 0.0;
-    double pitch = 0.0;
-    for (auto _ : state) {
-        double k[4][2];
-        double demands[4][2];  // every evaluation's demands are kept, as the model's outputs are
-        double s0 = x0;
-        double s1 = x1;
-        for (int stage = 0; stage < 4; ++stage) {
-            // The measurements are opaque in every evaluation, as they are to the library's control law: each of the
-            // four does all of its arithmetic, none shared with another.
-            double m0 = omegaM;
-            double m1 = thetaM;
-            opaque(m0);
-            opaque(m1);
-            const double omega = p.Enable > 0.5 ? s0 : m0;
-            const double aboveFine = m1 > p.theta_fine ? 1.0 : 0.0;
-            const double rated = p.Mode == 1.0 ? p.P_a_rated / omega : p.M_g_rated;
-            double region = 0.0;
-            if (omega > p.Omega_g_2_5To3) {
-                region = rated;
-            } else if (omega > p.Omega_g_2To2_5) {
-                region = rated * aboveFine + (p.a_2_5 * omega + p.b_2_5) * (1.0 - aboveFine);
-            } else if (omega > p.Omega_g_1_5To2) {
-                region = rated * aboveFine + ((omega * omega) * p.k) * (1.0 - aboveFine);
-            } else if (omega > p.Omega_g_1To1_5) {
-                region = p.a_1_5 * omega + p.b_1_5;
-            }
-            torque = region > p.M_g_max ? p.M_g_max : (region < p.M_g_min ? p.M_g_min : region);
-            const double proportional = ((1.0 / (m1 / 0.10999651376696935 + 1.0)) * (omega - p.Omega_g_rated)) * p.kp;
-            const double unclamped = s1 + proportional;
-            pitch = unclamped > p.theta_max ? p.theta_max : (unclamped < p.theta_min ? p.theta_min : unclamped);
-            k[stage][1] = (proportional + (pitch - unclamped)) / p.Ti;
-            k[stage][0] = (m0 - s0) * (1.0 / p.T63);
-            demands[stage][0] = torque;
-            demands[stage][1] = pitch;
-            const double advance = stage < 2 ? h * 0.5 : h;
-            if (stage < 3) {
-                s0 = k[stage][0] * advance + x0;
-                s1 = k[stage][1] * advance + x1;
-            }
-        }
-        x0 = (((k[1][0] * 2.0 + k[0][0]) + k[2][0] * 2.0) + k[3][0]) * (h / 6.0) + x0;
-        x1 = (((k[1][1] * 2.0 + k[0][1]) + k[2][1] * 2.0) + k[3][1]) * (h / 6.0) + x1;
-        benchmark::DoNotOptimize(demands);
-        benchmark::DoNotOptimize(static_cast<float>(torque));
-        benchmark::DoNotOptimize(static_cast<float>(pitch));
+    if (p.Enable > 0.5) {
+        controlLawFloor<true>(state, p);
+    } else {
+        controlLawFloor<false>(state, p);
     }
 }
-BENCHMARK(BM_ControlLawFloor);
+BENCHMARK(BM_ControlLawFloor)
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
 
 struct Host {
     std::array<float, 160> swap{};
@@ -163,6 +186,9 @@ void BM_DisconOrdinaryCall(benchmark::State& state)
         benchmark::DoNotOptimize(host.swap[46]);
     }
 }
-BENCHMARK(BM_DisconOrdinaryCall);
+BENCHMARK(BM_DisconOrdinaryCall)
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -83,7 +82,9 @@ std::string setUpController(const char* infile)
     readParameterFile(infile, parameterStore, &report);
     bindParameters();
     modelInitialize();
-    std::cout << bannerText << '\n' << std::flush;
+    std::fwrite(bannerText.data(), 1, bannerText.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
     return setUpProblem(infile, report);
 }
 

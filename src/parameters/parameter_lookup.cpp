@@ -237,7 +237,10 @@ void bindParameters(const ParameterStore& store, ControllerParameters& parameter
 void bindParameters()
 {
     bindParameters(parameterStore, controllerParameters);
-    bannerText = makeBannerText();
+    // The text never changes: a later set-up does not build it again.
+    if (bannerText.empty()) {
+        bannerText = makeBannerText();
+    }
 }
 
 }  // namespace discon

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "logging/data_logging.h"
+#include "logging/log_types.h"
+#include "logging/signal_group.h"
 #include "model/model_fixture.h"
 
 namespace {
@@ -100,6 +103,51 @@ TEST_F(ModelTest, TerminateChangesNothing)
     EXPECT_EQ(discon::modelOutputs.pitchDemand, outputs.pitchDemand);
     step(104.0, 0.0);
     EXPECT_EQ(modelRecord.time, 3 * 0.0125);
+}
+
+// Whenever the logging context holds a log, the step hands the logger the records as the major evaluation leaves
+// them, at the major step's time: logs of the time and of the states started after the model's own set-up get one
+// row per step, the first with the states taken from the measurements.
+TEST_F(ModelTest, LoggerSeesTheMajorEvaluationAtTheMajorStepsTime)
+{
+    initialize(workedExampleParameters());
+    const void* statePointers[2] = {&modelStates.x[0], &modelStates.x[1]};
+    const std::int32_t widths[2] = {1, 1};
+    const std::int32_t dims[2] = {1, 1};
+    const discon::SignalInfo stateInfo = discon_test::signalGroup(2, widths, nullptr, dims);
+    discon::LogSetup& setup = discon::logSetup;
+    setup.timeName = "time";
+    setup.statesName = "x";
+    setup.statePointers = statePointers;
+    setup.stateSignalInfo = &stateInfo;
+    ASSERT_EQ(discon::startDataLogging(&setup, 0.0, -1.0, 0.0125, &modelRecord.errorStatus), nullptr);
+
+    step(100.0, 0.02);
+    const double afterFirstStep[2] = {modelStates.x[0], modelStates.x[1]};
+    step(104.0, 0.02);
+    step(104.0, 0.02);
+
+    const discon::LogVariable* timeLog = setup.context->timeLog;
+    const discon::LogVariable* statesLog = setup.context->statesLog.variable;
+    ASSERT_NE(timeLog, nullptr);
+    ASSERT_NE(statesLog, nullptr);
+    ASSERT_EQ(timeLog->rowIdx, 3);
+    ASSERT_EQ(statesLog->rowIdx, 3);
+    const auto* times = static_cast<const double*>(timeLog->re);
+    const auto* states = static_cast<const double*>(statesLog->re);
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(times[n], static_cast<double>(n) * 0.0125) << n;
+    }
+    EXPECT_EQ(states[0], 100.0) << "the first row holds the states the major evaluation took from the measurements";
+    EXPECT_EQ(states[1], 0.02);
+    EXPECT_EQ(states[2], afterFirstStep[0]);
+    EXPECT_EQ(states[3], afterFirstStep[1]);
+
+    setup.timeName = "";
+    setup.statesName = "";
+    setup.statePointers = nullptr;
+    setup.stateSignalInfo = nullptr;
+    discon::releaseLogContext(&setup);
 }
 
 }  // namespace
