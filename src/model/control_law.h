@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cmath>
-
 #include "model/always_inline.h"
 #include "model/model_records.h"
 #include "parameters/controller_parameters.h"
@@ -16,9 +14,6 @@ void evaluateControlLaw();
 // where it is handed over. Every operation stands in the order it is written: the results are bit for bit those of
 // that order, whichever evaluation forms them.
 namespace law {
-
-// Pitch at which the gain factor has fallen to one half, when the file gives no usable theta_K.
-inline constexpr double kDefaultGainHalvingPitch = 0.10999651376696935;
 
 // What every evaluation of one step shares: it depends only on the measurements and the parameters, which do not
 // change between the evaluations of a host call.
@@ -38,8 +33,7 @@ DISCON_ALWAYS_INLINE inline StepTerms stepTerms(const ControllerParameters& p, c
     t.measuredPitch = in.bladePitch;
     t.filtered = p.Enable > 0.5;
     t.aboveFine = t.measuredPitch > p.theta_fine ? 1.0 : 0.0;
-    const double halvingPitch = std::isfinite(p.theta_K) && p.theta_K > 0.0 ? p.theta_K : kDefaultGainHalvingPitch;
-    t.gain = 1.0 / (t.measuredPitch / halvingPitch + 1.0);
+    t.gain = 1.0 / (t.measuredPitch / gainHalvingPitch(p.theta_K) + 1.0);
     t.inverseT63 = 1.0 / p.T63;
     return t;
 }

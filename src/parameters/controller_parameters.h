@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace discon {
 
 // The 23 bound controller parameters, in binding order; each field carries the last component of its key.
@@ -30,5 +32,15 @@ struct ControllerParameters {
 };
 
 extern ControllerParameters controllerParameters;
+
+// Pitch at which the pitch controller's gain factor has fallen to one half, when theta_K is not usable.
+inline constexpr double kDefaultGainHalvingPitch = 0.10999651376696935;
+
+// The gain schedule's divisor: theta_K when it is finite and positive, the default otherwise.
+inline bool usableGainHalvingPitch(double thetaK) { return std::isfinite(thetaK) && thetaK > 0.0; }
+inline double gainHalvingPitch(double thetaK)
+{
+    return usableGainHalvingPitch(thetaK) ? thetaK : kDefaultGainHalvingPitch;
+}
 
 }  // namespace discon

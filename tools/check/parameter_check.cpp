@@ -111,11 +111,6 @@ bool skippedByReader(const FileLine& line)
 
 constexpr const char* refusedText = "the controller refuses this file at set-up";
 
-// The divisor of the pitch gain schedule when theta_K is not finite and positive (the control law's own default).
-constexpr double defaultGainDivisor = 0.10999651376696935;
-
-bool usableGainDivisor(double thetaK) { return std::isfinite(thetaK) && thetaK > 0.0; }
-
 // Seven significant digits: enough to compare a derived value with the file's.
 std::string roughNumber(double value)
 {
@@ -309,7 +304,7 @@ private:
         std::string text;
         switch (row.state) {
         case ParameterState::read:
-            if (!gainDivisor || usableGainDivisor(row.value)) {
+            if (!gainDivisor || usableGainHalvingPitch(row.value)) {
                 return;
             }
             text = row.key + " is " + formatNumber(row.value) +
@@ -334,8 +329,8 @@ private:
             text = row.key + " stands after the line where reading stopped: it is never read and binds -1";
             break;
         }
-        if (gainDivisor && !usableGainDivisor(row.value)) {
-            text += ", so the control law takes its default divisor " + formatNumber(defaultGainDivisor) +
+        if (gainDivisor && !usableGainHalvingPitch(row.value)) {
+            text += ", so the control law takes its default divisor " + formatNumber(kDefaultGainHalvingPitch) +
                     " rad instead";
         }
         // The set-up fails for a key the law needs that has no value, as it does for a missing key.
