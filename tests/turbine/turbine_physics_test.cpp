@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 
@@ -102,6 +104,26 @@ TEST(TurbinePhysics, PowerTorqueAndTheirDerivatives)
     EXPECT_FALSE(aerodynamics(turbine, wind, 0.0, pitch).insideTable);
     EXPECT_FALSE(aerodynamics(turbine, wind, speed, 40.0 * kDegree).insideTable);
     EXPECT_EQ(aerodynamicTorque(turbine, 0.0, speed, pitch), 0.0);
+}
+
+TEST(TurbinePhysics, PowerAndTorqueAloneAreBitForBitThoseOfTheFullPoint)
+{
+    // Still and reversed air, a rotor at rest (below the table's lowest tip-speed ratio), inside the table, and
+    // beyond its highest tip-speed ratio and pitch.
+    const Turbine turbine = loadTurbine(exampleDescription);
+    for (const double wind : {-1.0, 0.0, 3.0, 8.0, 11.4, 25.0, 70.0}) {
+        for (const double speed : {0.0, 0.3, 0.9, 1.2671, 3.0}) {
+            for (const double pitch : {-0.1, 0.0, 0.07, 0.4, 1.0}) {
+                const AerodynamicPoint point = aerodynamics(turbine, wind, speed, pitch);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(aerodynamicPower(turbine, wind, speed, pitch)),
+                          std::bit_cast<std::uint64_t>(point.power))
+                    << wind << ", " << speed << ", " << pitch;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(aerodynamicTorque(turbine, wind, speed, pitch)),
+                          std::bit_cast<std::uint64_t>(point.torque))
+                    << wind << ", " << speed << ", " << pitch;
+            }
+        }
+    }
 }
 
 TEST(TurbinePhysics, TheRegionTwoOptimumIsThePeakAtMinimumPitch)
