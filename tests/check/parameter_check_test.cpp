@@ -8,11 +8,10 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
-#include "check_command.h"
+#include "check_command_run.h"
 #include "interface/controller_entry.h"
 #include "parameters/parameter_file.h"
 #include "stdout_capture.h"
@@ -22,20 +21,6 @@ namespace {
 
 std::string dataFile(const std::string& name) { return std::string(DISCON_TEST_DATA_DIR) + "/" + name; }
 std::string exampleFile() { return std::string(DISCON_EXAMPLES_DIR) + "/vorn5mw.in"; }
-
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun runCommand(const std::vector<std::string>& arguments)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCheckCommand(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::size_t lineCount(const std::string& text)
 {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "check_command.h"
+#include "check_command_run.h"
 
 namespace discon {
 namespace {
@@ -19,20 +19,6 @@ namespace fs = std::filesystem;
 
 const std::string exampleFile = std::string(DISCON_EXAMPLES_DIR) + "/vorn5mw.in";
 const std::string exampleTurbine = std::string(DISCON_EXAMPLES_DIR) + "/vorn5mw.yaml";
-
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun runCommand(const std::vector<std::string>& arguments)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCheckCommand(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::string readFile(const std::string& path)
 {

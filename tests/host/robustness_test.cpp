@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -315,38 +316,41 @@ void PrintTo(const ParameterValueCase& c, std::ostream* out) { *out << c.name; }
 
 class BadParameterValue : public BadInputTest, public ::testing::WithParamInterface<ParameterValueCase> {};
 
+// The controller's parameters in the order the set-up reports them.
+constexpr const char* kParameterKeys[] = {"Parameter.CPC.kp",
+                                          "Parameter.CPC.Ti",
+                                          "Parameter.CPC.theta_K",
+                                          "Parameter.CPC.Omega_g_rated",
+                                          "Parameter.CPC.theta_max",
+                                          "Parameter.CPC.theta_min",
+                                          "Parameter.VSC.k",
+                                          "Parameter.VSC.theta_fine",
+                                          "Parameter.VSC.Mode",
+                                          "Parameter.VSC.M_g_rated",
+                                          "Parameter.VSC.M_g_max",
+                                          "Parameter.VSC.M_g_min",
+                                          "Parameter.VSC.P_a_rated",
+                                          "Parameter.VSC.Omega_g_1To1_5",
+                                          "Parameter.VSC.Omega_g_1_5To2",
+                                          "Parameter.VSC.Omega_g_2_5To3",
+                                          "Parameter.VSC.a_1_5",
+                                          "Parameter.VSC.b_1_5",
+                                          "Parameter.VSC.a_2_5",
+                                          "Parameter.VSC.b_2_5",
+                                          "Parameter.VSC.Omega_g_2To2_5",
+                                          "Parameter.Filter.FilterGenSpeed.Omega_g.Enable",
+                                          "Parameter.Filter.FilterGenSpeed.T63"};
+
 // What the set-up refuses when key (every key when empty) of the example is given the case's value: a value that
 // is not finite anywhere but in theta_K; a Ti that is not positive; a T63 that is not positive while the example's
 // filter is on (giving Enable the same value turns the filter off, unless the value is above 0.5).
 std::string refusal(std::string_view key, const ParameterValueCase& c, const std::string& path)
 {
     const double value = std::strtod(c.shown, nullptr);
-    static const char* const kRefusable[] = {"Parameter.CPC.kp",
-                                             "Parameter.CPC.Ti",
-                                             "Parameter.CPC.Omega_g_rated",
-                                             "Parameter.CPC.theta_max",
-                                             "Parameter.CPC.theta_min",
-                                             "Parameter.VSC.k",
-                                             "Parameter.VSC.theta_fine",
-                                             "Parameter.VSC.Mode",
-                                             "Parameter.VSC.M_g_rated",
-                                             "Parameter.VSC.M_g_max",
-                                             "Parameter.VSC.M_g_min",
-                                             "Parameter.VSC.P_a_rated",
-                                             "Parameter.VSC.Omega_g_1To1_5",
-                                             "Parameter.VSC.Omega_g_1_5To2",
-                                             "Parameter.VSC.Omega_g_2_5To3",
-                                             "Parameter.VSC.a_1_5",
-                                             "Parameter.VSC.b_1_5",
-                                             "Parameter.VSC.a_2_5",
-                                             "Parameter.VSC.b_2_5",
-                                             "Parameter.VSC.Omega_g_2To2_5",
-                                             "Parameter.Filter.FilterGenSpeed.Omega_g.Enable",
-                                             "Parameter.Filter.FilterGenSpeed.T63"};
     const bool filterOn = !key.empty() || value > 0.5;
     std::string refused;
-    for (const std::string_view each : kRefusable) {
-        if (!key.empty() && key != each) {
+    for (const std::string_view each : kParameterKeys) {
+        if ((!key.empty() && key != each) || each == "Parameter.CPC.theta_K") {
             continue;
         }
         std::string why;
@@ -368,33 +372,11 @@ std::string refusal(std::string_view key, const ParameterValueCase& c, const std
 TEST_P(BadParameterValue, EveryParameterRunsAndWordsBindZero)
 {
     const ParameterValueCase& c = GetParam();
-    static const char* const kKeys[] = {"Parameter.CPC.kp",
-                                        "Parameter.CPC.Ti",
-                                        "Parameter.CPC.theta_K",
-                                        "Parameter.CPC.Omega_g_rated",
-                                        "Parameter.CPC.theta_max",
-                                        "Parameter.CPC.theta_min",
-                                        "Parameter.VSC.k",
-                                        "Parameter.VSC.theta_fine",
-                                        "Parameter.VSC.Mode",
-                                        "Parameter.VSC.M_g_rated",
-                                        "Parameter.VSC.M_g_max",
-                                        "Parameter.VSC.M_g_min",
-                                        "Parameter.VSC.P_a_rated",
-                                        "Parameter.VSC.Omega_g_1To1_5",
-                                        "Parameter.VSC.Omega_g_1_5To2",
-                                        "Parameter.VSC.Omega_g_2_5To3",
-                                        "Parameter.VSC.a_1_5",
-                                        "Parameter.VSC.b_1_5",
-                                        "Parameter.VSC.a_2_5",
-                                        "Parameter.VSC.b_2_5",
-                                        "Parameter.VSC.Omega_g_2To2_5",
-                                        "Parameter.Filter.FilterGenSpeed.Omega_g.Enable",
-                                        "Parameter.Filter.FilterGenSpeed.T63",
-                                        ""};
     const fs::path file = directory_ / (std::string(c.name) + ".in");
     const fs::path zero = directory_ / (std::string(c.name) + "-zero.in");
-    for (const char* key : kKeys) {
+    std::vector<const char*> keys(std::begin(kParameterKeys), std::end(kParameterKeys));
+    keys.push_back("");  // every parameter at once
+    for (const char* key : keys) {
         SCOPED_TRACE(*key != '\0' ? key : "every parameter");
         int replaced = 0;
         const std::string text = exampleWithValue(key, c.text, &replaced);

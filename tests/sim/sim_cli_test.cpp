@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,20 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "wind_input.h"
 
 namespace discon::sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 struct Outcome {
     int status;
@@ -35,26 +24,16 @@ struct Outcome {
 };
 
 // Runs discon-sim as a user would, in a scratch folder of its own.
-class SimProgram : public ::testing::Test {
+class SimProgram : public ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("discon-sim-cli-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    SimProgram() : ScratchFolderTest("discon-sim-cli-") {}
 
     Outcome run(const std::string& arguments, const std::string& environment = "") const
     {
-        const std::string command = "cd '" + dir_.string() + "' && " + environment + " '" DISCON_SIM_EXECUTABLE "' " +
-                                    arguments + " >out.txt 2>err.txt";
-        const int raw = std::system(command.c_str());
-        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir_ / "out.txt"), readFile(dir_ / "err.txt")};
+        const int status = runInFolder(environment + " '" DISCON_SIM_EXECUTABLE "' " + arguments +
+                                       " >out.txt 2>err.txt");
+        return Outcome{status, readFile(dir_ / "out.txt"), readFile(dir_ / "err.txt")};
     }
-
-    fs::path dir_;
 };
 
 std::vector<std::string> lines(const std::string& text)

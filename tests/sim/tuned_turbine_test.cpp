@@ -3,20 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
 #include "wind_input.h"
 
 namespace discon::sim {
@@ -113,14 +110,6 @@ controller:
   pitch_damping: 1.0
 )";
 
-std::string readFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 struct Row {
     double time;
     double generatorSpeed;
@@ -146,23 +135,11 @@ std::vector<Row> runRows(const fs::path& csv)
     return rows;
 }
 
-class TunedTurbine : public ::testing::Test {
+class TunedTurbine : public ScratchFolderTest {
 protected:
-    void SetUp() override
-    {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("discon-tuned-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    TunedTurbine() : ScratchFolderTest("discon-tuned-") {}
 
-    int run(const std::string& command) const
-    {
-        const std::string line = "cd '" + dir_.string() + "' && " + command + " >>log.txt 2>&1";
-        const int raw = std::system(line.c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
+    int run(const std::string& command) const { return runInFolder(command + " >>log.txt 2>&1"); }
 
     std::string log() const { return readFile(dir_ / "log.txt"); }
 
@@ -229,8 +206,6 @@ protected:
         EXPECT_LT(speedOvershoot, kOvershootLimit);
         EXPECT_LT(powerOvershoot, kOvershootLimit);
     }
-
-    fs::path dir_;
 };
 
 TEST_F(TunedTurbine, DirectDriveRotorFromAnAnalyticSurface)

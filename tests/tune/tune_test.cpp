@@ -250,6 +250,18 @@ TEST_F(TuneFiles, ExitStatusesAndMessages)
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+
+    // With gnuplot out of sight (an empty PATH) the report is still written, and the note says how to get the figure.
+    const std::string hidden = "PATH= '" + std::string(DISCON_TUNE_PATH) + "' '" + reference + "' -o '" + path("y.in") +
+                               "' --report '" + path("r") + "' >'" + path("out.txt") + "'";
+    ASSERT_EQ(std::system(hidden.c_str()), 0);
+    EXPECT_NE(fileText(path("out.txt"))
+                  .find("\nnote: report: " + path("r/tune.csv") +
+                        "; gnuplot is not installed: figure skipped (install gnuplot-nox, then run `gnuplot " +
+                        path("r/tune.gp") + "`)\n"),
+              std::string::npos)
+        << fileText(path("out.txt"));
+    EXPECT_TRUE(std::filesystem::exists(path("r/tune.gp")));
 }
 
 }  // namespace

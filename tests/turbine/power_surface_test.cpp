@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace discon::turbine {
 namespace {
@@ -131,6 +137,38 @@ TEST(PowerSurface, IsSmoothBetweenAndAcrossTheNodes)
             const SurfaceSample centre = sampleSurface(surface, lambda, pitch);
             EXPECT_NEAR((centre.dTipSpeedRatio - left.dTipSpeedRatio) / h,
                         (right.dTipSpeedRatio - centre.dTipSpeedRatio) / h, 1e-3);
+        }
+    }
+}
+
+TEST(PowerSurface, TheValueAloneIsBitForBitTheSampledValue)
+{
+    // Uneven cells and the reference rotor's table; points on the nodes and a step either side of them, between
+    // them, on the edges, outside them and in the corners beyond, non-finite inputs included.
+    const PowerSurface surfaces[] = {
+        makePowerSurface(tableOf(ratios, pitchDegrees, smooth)),
+        makePowerSurface(readPerformanceTable(std::string(DISCON_EXAMPLES_DIR) + "/vorn5mw-cp.txt"))};
+    for (const PowerSurface& surface : surfaces) {
+        std::vector<double> lambdas{-1.0, 0.0, std::numeric_limits<double>::quiet_NaN(), 1e300};
+        std::vector<double> pitches{-1.0, std::numeric_limits<double>::infinity()};
+        for (const auto& [axis, points] :
+             {std::pair{&surface.tipSpeedRatios, &lambdas}, std::pair{&surface.pitches, &pitches}}) {
+            const double low = axis->front();
+            const double high = axis->back();
+            for (const double node : *axis) {
+                points->insert(points->end(), {node, std::nextafter(node, -1e300), std::nextafter(node, 1e300)});
+            }
+            for (double at = low - 0.1 * (high - low); at <= high + 0.1 * (high - low); at += (high - low) / 97.0) {
+                points->push_back(at);
+            }
+        }
+        for (const double lambda : lambdas) {
+            for (const double pitch : pitches) {
+                const double value = powerCoefficient(surface, lambda, pitch);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(value),
+                          std::bit_cast<std::uint64_t>(sampleSurface(surface, lambda, pitch).value))
+                    << lambda << ", " << pitch;
+            }
         }
     }
 }

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 
+#include "reference_control.h"
 #include "steady_state.h"
 
 namespace discon::turbine {
@@ -30,30 +33,6 @@ Turbine withSurface(const std::function<double(double, double)>& cp, double high
         }
     }
     return makeTurbine(readTurbineDescription(exampleDescription), table);
-}
-
-// The reference turbine's controller (examples/vorn5mw.in) as it acts in steady wind.
-SteadyControl referenceControl()
-{
-    SteadyControl control;
-    control.k = 2.332287;
-    control.Mode = 1.0;
-    control.M_g_rated = 43093.55;
-    control.P_a_rated = 5296610.0;
-    control.M_g_max = 47402.91;
-    control.M_g_min = 0.0;
-    control.Omega_g_1To1_5 = 70.16224;
-    control.Omega_g_1_5To2 = 91.21091;
-    control.Omega_g_2To2_5 = 119.0138;
-    control.Omega_g_2_5To3 = 121.6805;
-    control.a_1_5 = 921.8302;
-    control.b_1_5 = -64677.67;
-    control.a_2_5 = 3935.036;
-    control.b_2_5 = -435288.3;
-    control.Omega_g_rated = 122.9096;
-    control.theta_min = 0.0;
-    control.theta_max = 1.570796;
-    return control;
 }
 
 TEST(TurbinePhysics, RatedFiguresOfTheReferenceTurbine)
@@ -102,6 +81,26 @@ TEST(TurbinePhysics, PowerTorqueAndTheirDerivatives)
     EXPECT_FALSE(aerodynamics(turbine, wind, 0.0, pitch).insideTable);
     EXPECT_FALSE(aerodynamics(turbine, wind, speed, 40.0 * kDegree).insideTable);
     EXPECT_EQ(aerodynamicTorque(turbine, 0.0, speed, pitch), 0.0);
+}
+
+TEST(TurbinePhysics, PowerAndTorqueAloneAreBitForBitThoseOfTheFullPoint)
+{
+    // Still and reversed air, a rotor at rest (below the table's lowest tip-speed ratio), inside the table, and
+    // beyond its highest tip-speed ratio and pitch.
+    const Turbine turbine = loadTurbine(exampleDescription);
+    for (const double wind : {-1.0, 0.0, 3.0, 8.0, 11.4, 25.0, 70.0}) {
+        for (const double speed : {0.0, 0.3, 0.9, 1.2671, 3.0}) {
+            for (const double pitch : {-0.1, 0.0, 0.07, 0.4, 1.0}) {
+                const AerodynamicPoint point = aerodynamics(turbine, wind, speed, pitch);
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(aerodynamicPower(turbine, wind, speed, pitch)),
+                          std::bit_cast<std::uint64_t>(point.power))
+                    << wind << ", " << speed << ", " << pitch;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(aerodynamicTorque(turbine, wind, speed, pitch)),
+                          std::bit_cast<std::uint64_t>(point.torque))
+                    << wind << ", " << speed << ", " << pitch;
+            }
+        }
+    }
 }
 
 TEST(TurbinePhysics, TheRegionTwoOptimumIsThePeakAtMinimumPitch)

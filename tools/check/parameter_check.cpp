@@ -1,7 +1,6 @@
 #include "parameter_check.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <set>
 #include <string_view>
 
+#include "check_numbers.h"
 #include "nearest_key.h"
 #include "parameters/parameter_lookup.h"
 #include "stdout_capture.h"
@@ -51,14 +51,6 @@ constexpr KeyUnit keyUnits[] = {
 };
 
 constexpr std::string_view whitespace = " \t\n\v\f\r";
-
-// The shortest text that reads back as the same double.
-std::string formatNumber(double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -111,13 +103,6 @@ bool skippedByReader(const FileLine& line)
 
 constexpr const char* refusedText = "the controller refuses this file at set-up";
 
-// Seven significant digits: enough to compare a derived value with the file's.
-std::string roughNumber(double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
-    return std::string(buffer, result.ptr);
-}
 
 // Why a line that looks like a comment is none: the reader takes only "*" in the very first column.
 std::string commentHint(std::string_view line)
@@ -307,7 +292,7 @@ private:
             if (!gainDivisor || usableGainHalvingPitch(row.value)) {
                 return;
             }
-            text = row.key + " is " + formatNumber(row.value) +
+            text = row.key + " is " + shortestNumber(row.value) +
                    (std::isfinite(row.value) ? ", not above 0" : ", not finite");
             break;
         case ParameterState::missing:
@@ -320,7 +305,8 @@ private:
             text = row.key + " is not a number: " + inQuotes(row.text) + " binds 0";
             break;
         case ParameterState::trailingText:
-            text = row.key + " has text after its number: " + inQuotes(row.text) + " binds " + formatNumber(row.value);
+            text = row.key + " has text after its number: " + inQuotes(row.text) + " binds " +
+                   shortestNumber(row.value);
             break;
         case ParameterState::writtenAsMinusOne:
             text = row.key + " is written as -1, which cannot be told from a missing key";
@@ -330,7 +316,7 @@ private:
             break;
         }
         if (gainDivisor && !usableGainHalvingPitch(row.value)) {
-            text += ", so the control law takes its default divisor " + formatNumber(kDefaultGainHalvingPitch) +
+            text += ", so the control law takes its default divisor " + shortestNumber(kDefaultGainHalvingPitch) +
                     " rad instead";
         }
         // The set-up fails for a key the law needs that has no value, as it does for a missing key.
@@ -356,7 +342,7 @@ private:
             }
             addProblem(Severity::warning, numbers.back(),
                        row.key + " is given on lines " + list + ": the last one, line " +
-                           std::to_string(numbers.back()) + ", binds (" + formatNumber(row.value) +
+                           std::to_string(numbers.back()) + ", binds (" + shortestNumber(row.value) +
                            "); the earlier ones bind nothing");
         }
     }
@@ -425,7 +411,7 @@ private:
 
     static std::string named(const ParameterRow& parameter)
     {
-        return parameter.key + " (" + formatNumber(parameter.value) + ")";
+        return parameter.key + " (" + shortestNumber(parameter.value) + ")";
     }
 
     // The values the set-up refuses, found by the controller's own rule.
@@ -450,7 +436,7 @@ private:
     {
         if (bound.Enable <= 0.5 && finiteFromFile(t63) && !(t63.value > 0.0)) {
             addProblem(Severity::warning, t63.line,
-                       t63.key + " is " + formatNumber(t63.value) +
+                       t63.key + " is " + shortestNumber(t63.value) +
                            ": the speed filter divides by it; the controller accepts it only while the filter is "
                            "off (Parameter.Filter.FilterGenSpeed.Omega_g.Enable not above 0.5)");
         }
@@ -474,7 +460,7 @@ private:
     {
         if (finiteFromFile(kp) && kp.value < 0.0) {
             addProblem(Severity::warning, kp.line,
-                       kp.key + " is " + formatNumber(kp.value) +
+                       kp.key + " is " + shortestNumber(kp.value) +
                            ": with a negative gain the pitch falls when the speed rises above the set point, which "
                            "drives the speed further away");
         }
@@ -498,7 +484,7 @@ private:
             const double rated = power.value / region3.value;
             if (limit.value < rated) {
                 addProblem(Severity::warning, limit.line,
-                           named(limit) + " is below the rated torque " + roughNumber(rated) + " N m (" + power.key +
+                           named(limit) + " is below the rated torque " + sevenDigits(rated) + " N m (" + power.key +
                                " / " + region3.key + ", Mode 1): the limit cuts the constant-power torque of region 3");
             }
         } else {
@@ -580,7 +566,7 @@ private:
         const ParameterRow& enable = row(&P::Enable);
         if (hasValueFromFile(enable.state) && enable.value != 0.0 && enable.value != 1.0) {
             addProblem(Severity::warning, enable.line,
-                       enable.key + " is " + formatNumber(enable.value) +
+                       enable.key + " is " + shortestNumber(enable.value) +
                            ", neither 0 (measured speed) nor 1 (filtered speed)");
         }
     }
@@ -718,13 +704,13 @@ void printCheckResult(std::ostream& out, const CheckResult& result, bool quiet)
         std::size_t widths[] = {headings[0].size(), headings[1].size(), headings[2].size()};
         for (const ParameterRow& row : result.parameters) {
             widths[0] = std::max(widths[0], row.key.size());
-            widths[1] = std::max(widths[1], formatNumber(row.value).size());
+            widths[1] = std::max(widths[1], shortestNumber(row.value).size());
             widths[2] = std::max(widths[2], std::string_view(row.unit).size());
         }
         out << padded(headings[0], widths[0] + 2) << padded(headings[1], widths[1] + 2)
             << padded(headings[2], widths[2] + 2) << headings[3] << '\n';
         for (const ParameterRow& row : result.parameters) {
-            out << padded(row.key, widths[0] + 2) << padded(formatNumber(row.value), widths[1] + 2)
+            out << padded(row.key, widths[0] + 2) << padded(shortestNumber(row.value), widths[1] + 2)
                 << padded(row.unit, widths[2] + 2) << stateText(row) << '\n';
         }
         out << '\n';

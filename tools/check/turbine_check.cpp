@@ -7,26 +7,12 @@
 #include <numbers>
 #include <string_view>
 
+#include "check_numbers.h"
 #include "turbine_physics.h"
 
 namespace discon {
 
 namespace {
-
-std::string shortestNumber(double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return {buffer, result.ptr};
-}
-
-// Seven significant digits for a figure derived from the description.
-std::string derivedNumber(double value)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
-    return {buffer, result.ptr};
-}
 
 std::string fixedNumber(double value, int decimals)
 {
@@ -88,14 +74,14 @@ private:
     {
         const double ratio = description_.drivetrain.gearboxRatio;
         const double rated = turbine::ratedGeneratorSpeed(description_);
-        const std::string ratedText = derivedNumber(rated) + " rad/s (drivetrain.gearbox_ratio " +
-                                      shortestNumber(ratio) + " x operation.rated_rotor_speed " +
+        const std::string ratedText = sevenDigits(rated) + " rad/s (drivetrain.gearbox_ratio " + shortestNumber(ratio) +
+                                      " x operation.rated_rotor_speed " +
                                       shortestNumber(description_.operation.ratedRotorSpeed) + " rad/s" + in() + ")";
         if (const ParameterRow* setPoint = usable("Parameter.CPC.Omega_g_rated");
             setPoint != nullptr && farFrom(setPoint->value, rated, kRatedTolerance)) {
             warn(*setPoint, "is " + offBy(setPoint->value, rated) + " the turbine's rated generator speed " +
                                 ratedText + ": the pitch controller holds the rotor at " +
-                                derivedNumber(setPoint->value / ratio) + " rad/s");
+                                sevenDigits(setPoint->value / ratio) + " rad/s");
         }
         if (const ParameterRow* region3 = usable("Parameter.VSC.Omega_g_2_5To3");
             region3 != nullptr && region3->value > rated * (1.0 + kLimitTolerance)) {
@@ -106,7 +92,7 @@ private:
         if (const ParameterRow* cutIn = usable("Parameter.VSC.Omega_g_1To1_5");
             cutIn != nullptr && cutIn->value < lowest * (1.0 - kRatedTolerance)) {
             warn(*cutIn, "is " + offBy(cutIn->value, lowest) + " the turbine's minimum generator speed " +
-                             derivedNumber(lowest) + " rad/s (drivetrain.gearbox_ratio x operation.min_rotor_speed" +
+                             sevenDigits(lowest) + " rad/s (drivetrain.gearbox_ratio x operation.min_rotor_speed" +
                              in() + "): the generator takes torque below the speed the turbine may run at");
         }
     }
@@ -118,7 +104,7 @@ private:
         const double power = turbine::ratedShaftPower(description_);
         const double speed = turbine::ratedGeneratorSpeed(description_);
         const double efficiency = description_.drivetrain.generatorEfficiency;
-        const std::string origin = " (operation.rated_power " + derivedNumber(description_.operation.ratedPower) +
+        const std::string origin = " (operation.rated_power " + sevenDigits(description_.operation.ratedPower) +
                                    " W / drivetrain.generator_efficiency " + shortestNumber(efficiency) + in() + ")";
         const ParameterRow* mode = usable("Parameter.VSC.Mode");
         if (mode == nullptr) {
@@ -128,19 +114,19 @@ private:
             const ParameterRow* rated = usable("Parameter.VSC.P_a_rated");
             if (rated != nullptr && farFrom(rated->value, power, kRatedTolerance)) {
                 warn(*rated, "is " + offBy(rated->value, power) +
-                                 " the turbine's rated power at the generator's shaft " + derivedNumber(power) + " W" +
+                                 " the turbine's rated power at the generator's shaft " + sevenDigits(power) + " W" +
                                  origin + ": above rated the generator delivers " +
-                                 derivedNumber(efficiency * rated->value) + " W");
+                                 sevenDigits(efficiency * rated->value) + " W");
             }
             return;
         }
         const ParameterRow* rated = usable("Parameter.VSC.M_g_rated");
         const double torque = power / speed;
         if (rated != nullptr && farFrom(rated->value, torque, kRatedTolerance)) {
-            warn(*rated, "is " + offBy(rated->value, torque) + " the turbine's rated torque " + derivedNumber(torque) +
+            warn(*rated, "is " + offBy(rated->value, torque) + " the turbine's rated torque " + sevenDigits(torque) +
                              " N m (its rated power at the generator's shaft / its rated generator speed" + origin +
                              "): at rated speed the generator delivers " +
-                             derivedNumber(efficiency * rated->value * speed) + " W");
+                             sevenDigits(efficiency * rated->value * speed) + " W");
         }
     }
 
@@ -154,7 +140,7 @@ private:
                                  " N m (limits.max_torque" + in() +
                                  "): the controller may demand more than the generator can take");
             } else if (upper->value < ratedTorque * (1.0 - kLimitTolerance)) {
-                warn(*upper, "is below the turbine's rated torque " + derivedNumber(ratedTorque) +
+                warn(*upper, "is below the turbine's rated torque " + sevenDigits(ratedTorque) +
                                  " N m (its rated power at the generator's shaft / its rated generator speed" + in() +
                                  "): the limit keeps the turbine from its rated power");
             }
@@ -186,7 +172,7 @@ private:
         // Region 2 balances k w^2 against the rotor's torque, which goes with Cp / lambda^2: near the peak the
         // tip-speed ratio moves with the cube root of k_opt / k.
         const double held = optimum.tipSpeedRatio * std::cbrt(best / k->value);
-        warn(*k, "is " + offBy(k->value, best) + " the performance table's optimum " + derivedNumber(best) +
+        warn(*k, "is " + offBy(k->value, best) + " the performance table's optimum " + sevenDigits(best) +
                      " N m/(rad/s)^2 (1/2 rho pi R^5 Cp_max eta_gb / (lambda_opt^3 N^3), Cp_max " +
                      fixedNumber(optimum.powerCoefficient, 4) + " at tip-speed ratio " +
                      fixedNumber(optimum.tipSpeedRatio, 2) + (optimum.atTableEdge ? ", the table's edge," : "") +

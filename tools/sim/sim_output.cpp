@@ -4,20 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <optional>
-#include <string_view>
-#include <system_error>
 
+#include "gnuplot_figure.h"
+#include "tool_files.h"
 #include "turbine_physics.h"
-
-#if defined(_WIN32)
-#define popen _popen
-#define pclose _pclose
-#endif
 
 namespace discon::sim {
 
@@ -25,6 +18,9 @@ namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr double kRpmPerRadianPerSecond = 30.0 / std::numbers::pi;
+
+using tools::absolutePath;
+using tools::gnuplotQuoted;
 
 // Locale-independent fixed-point text.
 void appendFixed(std::string& text, double value, int precision)
@@ -57,43 +53,6 @@ std::string padLeft(const std::string& text, std::size_t width)
 std::string padRight(const std::string& text, std::size_t width)
 {
     return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-// A gnuplot single-quoted string: a quote inside is written twice.
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (const char c : text) {
-        result += c;
-        if (c == '\'') {
-            result += '\'';
-        }
-    }
-    return result + "'";
-}
-
-std::string absolute(const std::string& path)
-{
-    std::error_code status;
-    const std::filesystem::path full = std::filesystem::absolute(path, status);
-    return status ? path : full.generic_string();
-}
-
-constexpr std::string_view kTerminal = "if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {\n"
-                                       "  set terminal pngcairo size %W%,%H% font 'Sans,10' noenhanced\n"
-                                       "} else {\n"
-                                       "  set terminal png size %W%,%H% noenhanced\n"
-                                       "}\n";
-
-std::string terminal(int width, int height)
-{
-    std::string text(kTerminal);
-    for (const auto& [key, value] : {std::pair{std::string("%W%"), width}, std::pair{std::string("%H%"), height}}) {
-        for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
-            text.replace(at, key.size(), std::to_string(value));
-        }
-    }
-    return text;
 }
 
 // "3.00 m/s", "3.00 and 4.00 m/s", "3.00, 4.00 and 5.00 m/s".
@@ -401,10 +360,7 @@ bool closeCsv(CsvWriter& csv, std::string& error)
 
 bool writeTextFile(const std::string& path, const std::string& text, std::string& error)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
+    if (!tools::writeWholeFile(path, text)) {
         error = "cannot write " + path;
         return false;
     }
@@ -414,9 +370,9 @@ bool writeTextFile(const std::string& path, const std::string& text, std::string
 std::string runPlotScript(const std::string& csvPath, const std::string& pngPath, const std::string& title,
                           const TurbineFigures& figures)
 {
-    std::string script = terminal(1000, 1250);
-    script += "set output " + quoted(absolute(pngPath)) + "\n";
-    script += "data = " + quoted(absolute(csvPath)) + "\n";
+    std::string script = tools::pngTerminal(1000, 1250);
+    script += "set output " + gnuplotQuoted(absolutePath(pngPath)) + "\n";
+    script += "data = " + gnuplotQuoted(absolutePath(csvPath)) + "\n";
     script += "set datafile separator ','\n"
               "set grid\n"
               "set key top left horizontal opaque\n"
@@ -425,7 +381,7 @@ std::string runPlotScript(const std::string& csvPath, const std::string& pngPath
               "set lmargin 12\n"
               "set rmargin 3\n"
               "set multiplot layout 5,1 title " +
-              quoted(title) +
+              gnuplotQuoted(title) +
               " margins 0.09,0.97,0.05,0.95 spacing 0,0.012\n"
               "set format x ''\n"
               "set ylabel 'wind [m/s]'\n"
@@ -454,9 +410,9 @@ std::string runPlotScript(const std::string& csvPath, const std::string& pngPath
 std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPath, const std::string& title,
                             const TurbineFigures& figures, const std::vector<SweepPoint>& points)
 {
-    std::string script = terminal(900, 1200);
-    script += "set output " + quoted(absolute(pngPath)) + "\n";
-    script += "data = " + quoted(absolute(csvPath)) + "\n";
+    std::string script = tools::pngTerminal(900, 1200);
+    script += "set output " + gnuplotQuoted(absolutePath(pngPath)) + "\n";
+    script += "data = " + gnuplotQuoted(absolutePath(csvPath)) + "\n";
     // A row that is not valid (column 10 is 0) is a cross beside the curve of the valid ones. A curve
     // without points is left out: gnuplot would warn about it.
     const bool anyValid = std::any_of(points.begin(), points.end(), validPoint);
@@ -493,7 +449,7 @@ std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPa
               "set grid\n"
               "set key bottom right opaque\n"
               "set multiplot layout 4,1 title " +
-              quoted(title) +
+              gnuplotQuoted(title) +
               " margins 0.1,0.97,0.05,0.95 spacing 0,0.012\n"
               "set format x ''\n"
               "set ylabel 'electrical power [MW]'\n"
@@ -518,35 +474,6 @@ std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPa
     return script;
 }
 
-bool programOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) {
-        return false;
-    }
-#if defined(_WIN32)
-    constexpr char kSeparator = ';';
-    const std::string file = name + ".exe";
-#else
-    constexpr char kSeparator = ':';
-    const std::string& file = name;
-#endif
-    const std::string_view directories(path);
-    std::size_t start = 0;
-    while (start <= directories.size()) {
-        const std::size_t end = std::min(directories.find(kSeparator, start), directories.size());
-        const std::string_view directory = directories.substr(start, end - start);
-        if (!directory.empty()) {
-            std::error_code status;
-            if (std::filesystem::is_regular_file(std::filesystem::path(directory) / file, status)) {
-                return true;
-            }
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 FigureResult makeFigure(const std::string& scriptPath, const std::string& script, const std::string& pngPath,
                         std::string& note)
 {
@@ -555,24 +482,7 @@ FigureResult makeFigure(const std::string& scriptPath, const std::string& script
         note = error + ": figure skipped";
         return FigureResult::failed;
     }
-    if (!programOnPath("gnuplot")) {
-        note = "gnuplot is not installed: figure skipped (install it with `apt-get install gnuplot-nox`, then run "
-               "`gnuplot " +
-               scriptPath + "`)";
-        return FigureResult::skipped;
-    }
-    std::FILE* pipe = popen("gnuplot", "w");
-    if (pipe == nullptr) {
-        note = "cannot start gnuplot: figure skipped (the script is " + scriptPath + ")";
-        return FigureResult::failed;
-    }
-    std::fwrite(script.data(), 1, script.size(), pipe);
-    if (pclose(pipe) != 0) {
-        note = "gnuplot failed: figure not made (the script is " + scriptPath + ")";
-        return FigureResult::failed;
-    }
-    note = "figure: " + pngPath;
-    return FigureResult::made;
+    return tools::runFigureScript(script, scriptPath, pngPath, "install it with `apt-get install gnuplot-nox`", note);
 }
 
 }  // namespace discon::sim

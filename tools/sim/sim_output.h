@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "gnuplot_figure.h"
 #include "simulation.h"
 
 namespace discon::sim {
@@ -106,13 +107,11 @@ std::string runPlotScript(const std::string& csvPath, const std::string& pngPath
 std::string sweepPlotScript(const std::string& csvPath, const std::string& pngPath, const std::string& title,
                             const TurbineFigures& figures, const std::vector<SweepPoint>& points);
 
-enum class FigureResult { made, skipped, failed };
+using tools::FigureResult;
 
 // Saves the script beside the figure and runs it through gnuplot when gnuplot is installed; what happened goes to
 // note (a line for the user).
 FigureResult makeFigure(const std::string& scriptPath, const std::string& script, const std::string& pngPath,
                         std::string& note);
-
-bool programOnPath(const std::string& name);
 
 }  // namespace discon::sim

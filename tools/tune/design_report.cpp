@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <numbers>
-#include <system_error>
 
+#include "gnuplot_figure.h"
 #include "number_text.h"
+#include "tool_files.h"
 
 namespace discon::tune {
 
 namespace {
 
+using tools::absolutePath;
+using tools::gnuplotQuoted;
 using turbine::formatFixed;
 using turbine::formatNumber;
 
@@ -53,26 +55,6 @@ const char* regionOf(const ControllerParameters& p, const turbine::SteadyPoint& 
         return "1.5";
     }
     return "1";
-}
-
-// A gnuplot single-quoted string: a quote inside is written twice.
-std::string quoted(const std::string& text)
-{
-    std::string result = "'";
-    for (const char c : text) {
-        result += c;
-        if (c == '\'') {
-            result += '\'';
-        }
-    }
-    return result + "'";
-}
-
-std::string absolute(const std::string& path)
-{
-    std::error_code status;
-    const std::filesystem::path full = std::filesystem::absolute(path, status);
-    return status ? path : full.generic_string();
 }
 
 std::string oneLine(std::string text)
@@ -293,13 +275,9 @@ std::string reportPlotScript(const turbine::Turbine& turbine, const Tuning& tuni
     const ControllerParameters& p = tuning.parameters;
     const turbine::ControllerDesign& design = turbine.description.controller;
     const std::string omega = formatNumber(design.pitchNaturalFrequency);
-    std::string script = "if (strstrt(GPVAL_TERMINALS, 'pngcairo') > 0) {\n"
-                         "  set terminal pngcairo size 900,1300 font 'Sans,10' noenhanced\n"
-                         "} else {\n"
-                         "  set terminal png size 900,1300 noenhanced\n"
-                         "}\n";
-    script += "set output " + quoted(absolute(pngPath)) + "\n";
-    script += "data = " + quoted(absolute(csvPath)) + "\n";
+    std::string script = tools::pngTerminal(900, 1300);
+    script += "set output " + gnuplotQuoted(absolutePath(pngPath)) + "\n";
+    script += "data = " + gnuplotQuoted(absolutePath(csvPath)) + "\n";
     script += "set datafile separator ','\n"
               "set grid\n"
               "set key top left\n"
@@ -309,7 +287,7 @@ std::string reportPlotScript(const turbine::Turbine& turbine, const Tuning& tuni
               "]\n"
               "set lmargin 12\n"
               "set multiplot layout 5,1 title " +
-              quoted("discon-tune: " + report.turbineName) + " margins 0.1,0.97,0.05,0.95 spacing 0,0.012\n";
+              gnuplotQuoted("discon-tune: " + report.turbineName) + " margins 0.1,0.97,0.05,0.95 spacing 0,0.012\n";
     script += "set format x ''\n"
               "set ylabel 'power [MW]'\n"
               "set yrange [0:*]\n"

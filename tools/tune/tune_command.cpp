@@ -1,24 +1,17 @@
 #include "tune_command.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <string_view>
 #include <system_error>
 
 #include "description_error.h"
 #include "design_report.h"
+#include "gnuplot_figure.h"
 #include "parameter_writer.h"
+#include "tool_files.h"
 #include "tuning_rules.h"
 #include "turbine_description.h"
-
-#if defined(_WIN32)
-#define popen _popen
-#define pclose _pclose
-#endif
 
 namespace discon::tune {
 
@@ -45,58 +38,6 @@ int usageError(std::ostream& err, const std::string& what)
 {
     err << "discon-tune: " << what << " (see discon-tune --help)\n";
     return 2;
-}
-
-bool writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    return static_cast<bool>(file);
-}
-
-bool programOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) {
-        return false;
-    }
-#if defined(_WIN32)
-    constexpr char kSeparator = ';';
-    const std::string file = name + ".exe";
-#else
-    constexpr char kSeparator = ':';
-    const std::string& file = name;
-#endif
-    const std::string_view directories(path);
-    std::size_t start = 0;
-    while (start <= directories.size()) {
-        const std::size_t end = std::min(directories.find(kSeparator, start), directories.size());
-        const std::string_view directory = directories.substr(start, end - start);
-        std::error_code status;
-        if (!directory.empty() && std::filesystem::is_regular_file(std::filesystem::path(directory) / file, status)) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
-// Runs the script through gnuplot when there is one; what became of the figure, for the report.
-std::string makeFigure(const std::string& script, const std::string& scriptPath, const std::string& pngPath)
-{
-    if (!programOnPath("gnuplot")) {
-        return "gnuplot is not installed: figure skipped (install gnuplot-nox, then run `gnuplot " + scriptPath + "`)";
-    }
-    std::FILE* pipe = popen("gnuplot", "w");
-    if (pipe == nullptr) {
-        return "cannot start gnuplot: figure skipped (the script is " + scriptPath + ")";
-    }
-    std::fwrite(script.data(), 1, script.size(), pipe);
-    if (pclose(pipe) != 0) {
-        return "gnuplot failed: figure not made (the script is " + scriptPath + ")";
-    }
-    return "figure: " + pngPath;
 }
 
 }  // namespace
@@ -153,7 +94,7 @@ int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out,
     if (!parameterFolder.empty()) {
         std::filesystem::create_directories(parameterFolder, folderStatus);
     }
-    if (!writeFile(parameterPath, parameterFileText(turbine, tuning))) {
+    if (!tools::writeWholeFile(parameterPath, parameterFileText(turbine, tuning))) {
         err << "discon-tune: cannot write " << parameterPath << "\n";
         return 2;
     }
@@ -166,11 +107,13 @@ int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out,
         const std::string scriptPath = (folder / "tune.gp").string();
         const std::string pngPath = (folder / "tune.png").string();
         const std::string script = reportPlotScript(turbine, tuning, report, csvPath, pngPath);
-        if (!writeFile(csvPath, reportCsv(tuning, report)) || !writeFile(scriptPath, script)) {
+        if (!tools::writeWholeFile(csvPath, reportCsv(tuning, report)) || !tools::writeWholeFile(scriptPath, script)) {
             err << "discon-tune: cannot write the report in " << *reportFolder << "\n";
             return 2;
         }
-        report.notes.push_back("report: " + csvPath + "; " + makeFigure(script, scriptPath, pngPath));
+        std::string figure;
+        tools::runFigureScript(script, scriptPath, pngPath, "install gnuplot-nox", figure);
+        report.notes.push_back("report: " + csvPath + "; " + figure);
     }
     out << reportText(turbine, tuning, report);
     return report.warnings.empty() ? 0 : 1;

@@ -161,14 +161,26 @@ PowerSurface makePowerSurface(const PerformanceTable& table)
     return surface;
 }
 
-SurfaceSample sampleSurface(const PowerSurface& surface, double tipSpeedRatio, double pitch)
+namespace {
+
+// One corner's share of the patch: its value, slopes and cross derivative (scaled to the cell) under the Hermite
+// weights along each axis (those of the basis for the value, those of its derivative for a slope).
+double cornerTerm(double f, double fx, double fy, double fxy, double vx, double sx, double vy, double sy)
+{
+    return f * vx * vy + fx * sx * vy + fy * vx * sy + fxy * sx * sy;
+}
+
+// The patch of the cell that holds the point; the partial derivatives only when asked for, since the simulator
+// needs the value alone several times a step. The value is the same either way, term for term.
+template <bool kWithSlopes>
+SurfaceSample evaluate(const PowerSurface& surface, double tipSpeedRatio, double pitch)
 {
     const Cell x = cellOf(surface.tipSpeedRatios, tipSpeedRatio);
     const Cell y = cellOf(surface.pitches, pitch);
     const Hermite hx = hermite(x.t);
     const Hermite hy = hermite(y.t);
-    const Hermite dx = hermiteDerivative(x.t);
-    const Hermite dy = hermiteDerivative(y.t);
+    const Hermite dx = kWithSlopes ? hermiteDerivative(x.t) : Hermite{};
+    const Hermite dy = kWithSlopes ? hermiteDerivative(y.t) : Hermite{};
     const std::size_t columns = surface.pitches.size();
 
     SurfaceSample sample;
@@ -184,23 +196,34 @@ SurfaceSample sampleSurface(const PowerSurface& surface, double tipSpeedRatio, d
         const double sx = xEnd ? hx.endSlope : hx.startSlope;
         const double vy = yEnd ? hy.endValue : hy.startValue;
         const double sy = yEnd ? hy.endSlope : hy.startSlope;
-        const double dvx = xEnd ? dx.endValue : dx.startValue;
-        const double dsx = xEnd ? dx.endSlope : dx.startSlope;
-        const double dvy = yEnd ? dy.endValue : dy.startValue;
-        const double dsy = yEnd ? dy.endSlope : dy.startSlope;
-        sample.value += f * vx * vy + fx * sx * vy + fy * vx * sy + fxy * sx * sy;
-        sample.dTipSpeedRatio += f * dvx * vy + fx * dsx * vy + fy * dvx * sy + fxy * dsx * sy;
-        sample.dPitch += f * vx * dvy + fx * sx * dvy + fy * vx * dsy + fxy * sx * dsy;
+        sample.value += cornerTerm(f, fx, fy, fxy, vx, sx, vy, sy);
+        if constexpr (kWithSlopes) {
+            const double dvx = xEnd ? dx.endValue : dx.startValue;
+            const double dsx = xEnd ? dx.endSlope : dx.startSlope;
+            const double dvy = yEnd ? dy.endValue : dy.startValue;
+            const double dsy = yEnd ? dy.endSlope : dy.startSlope;
+            sample.dTipSpeedRatio += cornerTerm(f, fx, fy, fxy, dvx, dsx, vy, sy);
+            sample.dPitch += cornerTerm(f, fx, fy, fxy, vx, sx, dvy, dsy);
+        }
     }
-    sample.dTipSpeedRatio = x.clamped ? 0.0 : sample.dTipSpeedRatio / x.width;
-    sample.dPitch = y.clamped ? 0.0 : sample.dPitch / y.width;
+    if constexpr (kWithSlopes) {
+        sample.dTipSpeedRatio = x.clamped ? 0.0 : sample.dTipSpeedRatio / x.width;
+        sample.dPitch = y.clamped ? 0.0 : sample.dPitch / y.width;
+    }
     sample.inside = !x.clamped && !y.clamped;
     return sample;
 }
 
+}  // namespace
+
+SurfaceSample sampleSurface(const PowerSurface& surface, double tipSpeedRatio, double pitch)
+{
+    return evaluate<true>(surface, tipSpeedRatio, pitch);
+}
+
 double powerCoefficient(const PowerSurface& surface, double tipSpeedRatio, double pitch)
 {
-    return sampleSurface(surface, tipSpeedRatio, pitch).value;
+    return evaluate<false>(surface, tipSpeedRatio, pitch).value;
 }
 
 bool insideSurface(const PowerSurface& surface, double tipSpeedRatio, double pitch)

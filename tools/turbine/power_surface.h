@@ -34,6 +34,7 @@ struct SurfaceSample {
 
 // Outside the table's range the surface is held at its nearest edge: the value there, and no slope across it.
 SurfaceSample sampleSurface(const PowerSurface& surface, double tipSpeedRatio, double pitch);
+// The value alone, bit for bit sampleSurface's, without the work of the partial derivatives.
 double powerCoefficient(const PowerSurface& surface, double tipSpeedRatio, double pitch);
 
 bool insideSurface(const PowerSurface& surface, double tipSpeedRatio, double pitch);

@@ -62,6 +62,26 @@ double tipSpeedRatio(const Turbine& turbine, double windSpeed, double rotorSpeed
     return windSpeed > 0.0 ? rotorSpeed * turbine.description.rotor.radius / windSpeed : 0.0;
 }
 
+namespace {
+
+// 1/2 rho pi R^2 V^3: the power of the wind through the rotor's disc.
+double windPowerThroughRotor(const Turbine& turbine, double windSpeed)
+{
+    return halfDensityTimesArea(turbine.description) * windSpeed * windSpeed * windSpeed;
+}
+
+// T = P / Omega = 1/2 rho pi R^3 V^2 Cp / lambda, with Cp / lambda held at the table's lowest tip-speed ratio below
+// it; cp is the surface's value at lambda.
+double heldTorque(const Turbine& turbine, double windSpeed, double windPower, double lambda, double pitch, double cp)
+{
+    const double lowest = turbine.surface.tipSpeedRatios.front();
+    const double heldRatio = std::max(lambda, lowest);
+    const double heldCp = lambda < lowest ? powerCoefficient(turbine.surface, lowest, pitch) : cp;
+    return windPower * turbine.description.rotor.radius / windSpeed * heldCp / heldRatio;
+}
+
+}  // namespace
+
 AerodynamicPoint aerodynamics(const Turbine& turbine, double windSpeed, double rotorSpeed, double pitch)
 {
     AerodynamicPoint point;
@@ -71,29 +91,35 @@ AerodynamicPoint aerodynamics(const Turbine& turbine, double windSpeed, double r
     const double radius = turbine.description.rotor.radius;
     const double lambda = tipSpeedRatio(turbine, windSpeed, rotorSpeed);
     const SurfaceSample cp = sampleSurface(turbine.surface, lambda, pitch);
-    const double windPower = halfDensityTimesArea(turbine.description) * windSpeed * windSpeed * windSpeed;
+    const double windPower = windPowerThroughRotor(turbine, windSpeed);
     point.tipSpeedRatio = lambda;
     point.powerCoefficient = cp.value;
     point.power = windPower * cp.value;
     point.powerPerPitch = windPower * cp.dPitch;
     point.powerPerRotorSpeed = windPower * cp.dTipSpeedRatio * radius / windSpeed;
     point.insideTable = cp.inside;
-    // T = P / Omega = 1/2 rho pi R^3 V^2 Cp / lambda.
-    const double lowest = turbine.surface.tipSpeedRatios.front();
-    const double heldRatio = std::max(lambda, lowest);
-    const double heldCp = lambda < lowest ? powerCoefficient(turbine.surface, lowest, pitch) : cp.value;
-    point.torque = windPower * radius / windSpeed * heldCp / heldRatio;
+    point.torque = heldTorque(turbine, windSpeed, windPower, lambda, pitch, cp.value);
     return point;
 }
 
+// The power and the torque alone need only the surface's value: the simulator asks for the torque four times a step.
 double aerodynamicPower(const Turbine& turbine, double windSpeed, double rotorSpeed, double pitch)
 {
-    return aerodynamics(turbine, windSpeed, rotorSpeed, pitch).power;
+    if (!(windSpeed > 0.0)) {
+        return 0.0;
+    }
+    const double lambda = tipSpeedRatio(turbine, windSpeed, rotorSpeed);
+    return windPowerThroughRotor(turbine, windSpeed) * powerCoefficient(turbine.surface, lambda, pitch);
 }
 
 double aerodynamicTorque(const Turbine& turbine, double windSpeed, double rotorSpeed, double pitch)
 {
-    return aerodynamics(turbine, windSpeed, rotorSpeed, pitch).torque;
+    if (!(windSpeed > 0.0)) {
+        return 0.0;
+    }
+    const double lambda = tipSpeedRatio(turbine, windSpeed, rotorSpeed);
+    return heldTorque(turbine, windSpeed, windPowerThroughRotor(turbine, windSpeed), lambda, pitch,
+                      powerCoefficient(turbine.surface, lambda, pitch));
 }
 
 double pitchSensitivity(const Turbine& turbine, double windSpeed, double rotorSpeed, double pitch)

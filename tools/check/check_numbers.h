@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace discon {
+
+// The shortest text that reads back as the same double.
+std::string shortestNumber(double value);
+
+// Seven significant digits: enough to compare a value derived from others with the one a file gives.
+std::string sevenDigits(double value);
+
+}  // namespace discon
