@@ -168,5 +168,16 @@ TEST_F(TurbineCheck, ADescriptionThatCannotBeUsedStopsTheCheck)
     }
 }
 
+// A value far beyond the turbine's still prints in full: every character of the warnings is printable.
+TEST_F(TurbineCheck, AHugeValuePrintsInFull)
+{
+    const CommandRun run = runCommand(
+        {"-q", "--turbine", exampleTurbine, variant({{"Parameter.CPC.Omega_g_rated", "3e299"}})});
+    EXPECT_NE(run.out.find("% above the turbine's rated generator speed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("% above the region-3 threshold"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::all_of(run.out.begin(), run.out.end(), [](char c) { return (c >= ' ' && c <= '~') || c == '\n'; }))
+        << run.out;
+}
+
 }  // namespace
 }  // namespace discon

@@ -18,4 +18,12 @@ std::string sevenDigits(double value)
     return {buffer, result.ptr};
 }
 
+std::string fixedNumber(double value, int decimals)
+{
+    // Room for the largest double's 309 digits and the decimals.
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return {buffer, result.ptr};
+}
+
 }  // namespace discon

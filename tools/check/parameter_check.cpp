@@ -103,7 +103,6 @@ bool skippedByReader(const FileLine& line)
 
 constexpr const char* refusedText = "the controller refuses this file at set-up";
 
-
 // Why a line that looks like a comment is none: the reader takes only "*" in the very first column.
 std::string commentHint(std::string_view line)
 {
@@ -556,9 +555,9 @@ private:
                            named(rated) + " is below the region-3 threshold " + named(region3) +
                                ": the pitch controller holds the speed below the region of rated torque");
             } else if (region3.value > 0.0 && rated.value - region3.value > 0.1 * region3.value) {
-                const long percent = std::lround((rated.value - region3.value) / region3.value * 100.0);
+                const double percent = (rated.value - region3.value) / region3.value * 100.0;
                 addProblem(Severity::warning, rated.line,
-                           named(rated) + " is " + std::to_string(percent) + "% above the region-3 threshold " +
+                           named(rated) + " is " + fixedNumber(percent, 0) + "% above the region-3 threshold " +
                                named(region3) + " (more than 10%)");
             }
         }

@@ -14,13 +14,6 @@ namespace discon {
 
 namespace {
 
-std::string fixedNumber(double value, int decimals)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return {buffer, result.ptr};
-}
-
 bool farFrom(double value, double reference, double tolerance)
 {
     return std::abs(value - reference) > tolerance * std::abs(reference);

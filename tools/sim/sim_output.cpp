@@ -25,7 +25,8 @@ using tools::gnuplotQuoted;
 // Locale-independent fixed-point text.
 void appendFixed(std::string& text, double value, int precision)
 {
-    char buffer[64];
+    // Room for the largest double in full (309 digits) and the decimals.
+    char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     text.append(buffer, result.ptr);
 }
