@@ -77,6 +77,8 @@ TEST(PerformanceTable, BadTablesNameTheLineAndTheFault)
          "rotor.txt:6: \"0,2\" is not a number"},
         {"# Pitch angle vector\n0 1 2\n# TSR vector\n5 6\n# Power coefficient\n0.1 nan 0.3\n",
          "rotor.txt:6: \"nan\" is not a finite number"},
+        {"# Pitch angle vector\n0\r 1\n", "rotor.txt:2: \"0\\r\" is not a number"},
+        {"# Pitch angle vector\n0 1\x7f\n", "rotor.txt:2: \"1\\x7f\" is not a number"},
         {"# Pitch angle vector\n0 2 1\n",
          "rotor.txt:2: the pitch angle vector must rise strictly: entry 3 (1) follows 2"},
         {"# Pitch angle vector\n0 1\n# TSR vector\n5 5\n",

@@ -181,6 +181,11 @@ TEST(TurbineDescription, BadDescriptionsNameTheLineTheKeyAndTheFault)
          "t.yaml:25: controller.damping: unknown key (controller takes pitch_natural_frequency, pitch_damping, "
          "region_2_start, region_3_start, region_2_5_slip, fine_pitch, filter_corner_frequency, region_2_gain)"},
         {replaced(base, "name: Test turbine", "name:"), "t.yaml:1: name: expected a text, found nothing"},
+        {replaced(base, "gearbox_ratio: 97.0", "gearbox_ratio: \"97\\r\\n\\x01\""),
+         "t.yaml:8: drivetrain.gearbox_ratio: expected a number, found the quoted text \"97\\r\\n\\x01\""},
+        {base + "\"hub\\nheight\": 90\n",
+         "t.yaml:23: hub\\nheight: unknown key (the description takes name, air_density, rotor, drivetrain, "
+         "operation, limits, controller)"},
         {"- a\n- b\n", "t.yaml:1: the description must be a mapping of keys (name, air_density, rotor, drivetrain, "
                        "operation, limits, controller)"},
         {"", "t.yaml:1: the description must be a mapping of keys (name, air_density, rotor, drivetrain, "

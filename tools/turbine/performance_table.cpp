@@ -62,7 +62,7 @@ struct Reader {
 
     [[noreturn]] void fail(const std::string& what) const
     {
-        throw DescriptionError(path + ":" + std::to_string(lineNumber) + ": " + what);
+        throw DescriptionError(path + ":" + std::to_string(lineNumber) + ": " + messageText(what));
     }
 };
 

@@ -81,7 +81,7 @@ struct Section {
 
     [[noreturn]] void fail(std::size_t atLine, std::string_view key, const std::string& what) const
     {
-        throw DescriptionError(*file + ":" + std::to_string(atLine) + ": " + pathOf(key) + ": " + what);
+        throw DescriptionError(*file + ":" + std::to_string(atLine) + ": " + messageText(pathOf(key) + ": " + what));
     }
 
     // The value of a key (undefined when absent) and the line of the key, which is where a null value stands too.
@@ -222,7 +222,7 @@ TurbineDescription parseTurbineDescription(std::string_view yaml, const std::str
         root = YAML::Load(std::string(yaml));
     } catch (const YAML::ParserException& error) {
         const std::size_t line = error.mark.line >= 0 ? static_cast<std::size_t>(error.mark.line) + 1 : 1;
-        throw DescriptionError(path + ":" + std::to_string(line) + ": not valid YAML: " + error.msg);
+        throw DescriptionError(path + ":" + std::to_string(line) + ": not valid YAML: " + messageText(error.msg));
     }
     if (!root.IsMap()) {
         throw DescriptionError(path + ":1: the description must be a mapping of keys (name, air_density, rotor, "
