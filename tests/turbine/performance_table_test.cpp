@@ -85,7 +85,9 @@ TEST(PerformanceTable, BadTablesNameTheLineAndTheFault)
          "rotor.txt:4: the TSR vector must rise strictly: entry 2 (5) follows 5"},
         {"# Pitch angle vector\n0\n", "rotor.txt:2: the pitch angle vector needs at least two entries, found 1"},
         {"# Pitch angle vector\n0 1\n# TSR vector\n-1 5\n",
-         "rotor.txt:4: the TSR vector holds a negative tip-speed ratio (-1)"},
+         "rotor.txt:4: the TSR vector must be positive: it starts at -1"},
+        {"# Pitch angle vector\n0 1\n# TSR vector\n0 5\n",
+         "rotor.txt:4: the TSR vector must be positive: it starts at 0"},
         {"# Pitch angle vector\n0 1 2\n# TSR vector\n5 6\n# Power coefficient\n0.1 0.2 0.3\n# Torque coefficient\n",
          "rotor.txt:7: \"# Torque coefficient\" begins after 1 of the power coefficient's 2 rows (one per "
          "tip-speed ratio)"},
