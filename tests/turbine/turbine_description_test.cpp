@@ -164,6 +164,8 @@ TEST(TurbineDescription, BadDescriptionsNameTheLineTheKeyAndTheFault)
          "t.yaml:19: limits.max_pitch: -0.1 must be above limits.min_pitch (0)"},
         {replaced(base, "min_rotor_speed: 0.7233221", "min_rotor_speed: 1.5"),
          "t.yaml:14: operation.min_rotor_speed: 1.5 must be below operation.rated_rotor_speed (1.267109)"},
+        {replaced(base, "cut_out_wind: 25.0", "cut_out_wind: 1e300"),
+         "t.yaml:16: operation.cut_out_wind: 1e+300 is out of range: it must lie in (0, 70] m/s"},
         {replaced(base, "cut_out_wind: 25.0", "cut_out_wind: 2.0"),
          "t.yaml:16: operation.cut_out_wind: 2 must be above operation.cut_in_wind (3)"},
         {base + "  min_torque: 50000\n",

@@ -34,6 +34,8 @@ constexpr Range kPositive{0.0, kInfinity, true, true, "it must be positive"};
 constexpr Range kNotNegative{0.0, kInfinity, false, true, "it must not be negative"};
 constexpr Range kFraction{0.0, 1.0, true, false, "it must lie in (0, 1]"};
 constexpr Range kAboveOne{1.0, kInfinity, true, true, "it must be above 1"};
+// The fastest hub-height wind there is, as the simulator takes it; it also bounds the wind scans of the physics.
+constexpr Range kWindSpeed{0.0, 70.0, true, false, "it must lie in (0, 70] m/s"};
 constexpr Range kAngle{-std::numbers::pi, std::numbers::pi, false, false,
                        "it must lie in [-pi, pi] (angles are in rad: 90 deg is 1.570796)"};
 
@@ -258,8 +260,8 @@ TurbineDescription parseTurbineDescription(std::string_view yaml, const std::str
     op.ratedPower = requiredNumber(operation, "rated_power", kPositive);
     op.ratedRotorSpeed = requiredNumber(operation, "rated_rotor_speed", kPositive);
     op.minRotorSpeed = requiredNumber(operation, "min_rotor_speed", kPositive);
-    op.cutInWind = requiredNumber(operation, "cut_in_wind", kPositive);
-    op.cutOutWind = requiredNumber(operation, "cut_out_wind", kPositive);
+    op.cutInWind = requiredNumber(operation, "cut_in_wind", kWindSpeed);
+    op.cutOutWind = requiredNumber(operation, "cut_out_wind", kWindSpeed);
     require(op.minRotorSpeed < op.ratedRotorSpeed, operation, "min_rotor_speed",
             formatNumber(op.minRotorSpeed) + " must be below operation.rated_rotor_speed (" +
                 formatNumber(op.ratedRotorSpeed) + ")");
