@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     discon::printCheckResult(out, checked, false);
     discon::printCheckResult(out, checked, true);
     const int status = discon::exitStatus(checked);
-    if (status < 0 || status > 2) {
-        discon_fuzz::invariantBroken("an exit status other than 0, 1 or 2");
+    if (status < 0 || status > 3) {
+        discon_fuzz::invariantBroken("an exit status other than 0, 1, 2 or 3");
     }
     return 0;
 }

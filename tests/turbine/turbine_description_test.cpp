@@ -164,6 +164,8 @@ TEST(TurbineDescription, BadDescriptionsNameTheLineTheKeyAndTheFault)
          "t.yaml:19: limits.max_pitch: -0.1 must be above limits.min_pitch (0)"},
         {replaced(base, "min_rotor_speed: 0.7233221", "min_rotor_speed: 1.5"),
          "t.yaml:14: operation.min_rotor_speed: 1.5 must be below operation.rated_rotor_speed (1.267109)"},
+        {replaced(base, "cut_out_wind: 25.0", "cut_out_wind: 1e300"),
+         "t.yaml:16: operation.cut_out_wind: 1e+300 is out of range: it must lie in (0, 70] m/s"},
         {replaced(base, "cut_out_wind: 25.0", "cut_out_wind: 2.0"),
          "t.yaml:16: operation.cut_out_wind: 2 must be above operation.cut_in_wind (3)"},
         {base + "  min_torque: 50000\n",
@@ -181,6 +183,11 @@ TEST(TurbineDescription, BadDescriptionsNameTheLineTheKeyAndTheFault)
          "t.yaml:25: controller.damping: unknown key (controller takes pitch_natural_frequency, pitch_damping, "
          "region_2_start, region_3_start, region_2_5_slip, fine_pitch, filter_corner_frequency, region_2_gain)"},
         {replaced(base, "name: Test turbine", "name:"), "t.yaml:1: name: expected a text, found nothing"},
+        {replaced(base, "gearbox_ratio: 97.0", "gearbox_ratio: \"97\\r\\n\\x01\""),
+         "t.yaml:8: drivetrain.gearbox_ratio: expected a number, found the quoted text \"97\\r\\n\\x01\""},
+        {base + "\"hub\\nheight\": 90\n",
+         "t.yaml:23: hub\\nheight: unknown key (the description takes name, air_density, rotor, drivetrain, "
+         "operation, limits, controller)"},
         {"- a\n- b\n", "t.yaml:1: the description must be a mapping of keys (name, air_density, rotor, drivetrain, "
                        "operation, limits, controller)"},
         {"", "t.yaml:1: the description must be a mapping of keys (name, air_density, rotor, drivetrain, "

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 60), starting from its corpus in
-# fuzz/corpus/<target without _fuzz> and the seed directories listed below. A crash, a leak, a sanitizer report, a
-# broken invariant or an input that takes longer than 10 s fails the run; the input that did it is left in
-# BUILD_DIR/artifacts/.
+# fuzz/corpus/<target without _fuzz> (where there is one) and the seed directories listed below. A crash, a leak, a
+# sanitizer report, a broken invariant or an input that takes longer than 10 s fails the run; the input that did it
+# is left in BUILD_DIR/artifacts/.
 #   tools/ci/fuzz.sh [SECONDS] [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,6 +15,8 @@ targets=(
   "host_calls_fuzz||"
   "check_fuzz|-dict=fuzz/parameter_file.dict -max_len=4096|examples tests/data"
   "sim_input_fuzz|-dict=fuzz/sim_input.dict -max_len=2048|examples/wind"
+  "performance_table_fuzz|-dict=fuzz/performance_table.dict -max_len=4096|examples"
+  "turbine_description_fuzz|-dict=fuzz/turbine_description.dict -max_len=4096|examples"
 )
 
 names=()
@@ -35,11 +37,13 @@ for entry in "${targets[@]}"; do
   read -r -a seeds <<<"$seeds"
   corpus=$build_dir/corpus/$target
   mkdir -p "$corpus"
+  # A target whose committed corpus is still to come starts from its seeds alone.
+  [ -d "fuzz/corpus/${target%_fuzz}" ] && seeds=("fuzz/corpus/${target%_fuzz}" "${seeds[@]}")
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -close_fd_mask=1
     -artifact_prefix="$build_dir/artifacts/$target-" "${own[@]}")
   log=$build_dir/$target.log
   echo "-- $target for ${seconds} s"
-  if "$build_dir/fuzz/$target" "${options[@]}" "$corpus" "fuzz/corpus/${target%_fuzz}" "${seeds[@]}" >"$log" 2>&1
+  if "$build_dir/fuzz/$target" "${options[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1
   then
     grep -E '^Done [0-9]+ runs' "$log" || tail -n 1 "$log"
   else

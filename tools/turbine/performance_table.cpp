@@ -62,7 +62,7 @@ struct Reader {
 
     [[noreturn]] void fail(const std::string& what) const
     {
-        throw DescriptionError(path + ":" + std::to_string(lineNumber) + ": " + what);
+        throw DescriptionError(path + ":" + std::to_string(lineNumber) + ": " + messageText(what));
     }
 };
 
@@ -194,10 +194,10 @@ PerformanceTable parsePerformanceTable(std::string_view text, const std::string&
         case Section::tipSpeedRatio:
             table.tipSpeedRatios = numbersOf(reader, line);
             checkAxis(reader, table.tipSpeedRatios, "TSR vector");
-            for (const double ratio : table.tipSpeedRatios) {
-                if (!(ratio >= 0.0)) {
-                    reader.fail("the TSR vector holds a negative tip-speed ratio (" + formatNumber(ratio) + ")");
-                }
+            // Positive, so that the torque coefficient Cp / lambda held below the lowest one is finite at rest.
+            if (!(table.tipSpeedRatios.front() > 0.0)) {
+                reader.fail("the TSR vector must be positive: it starts at " +
+                            formatNumber(table.tipSpeedRatios.front()));
             }
             open = Section::none;
             break;

@@ -34,6 +34,8 @@ constexpr Range kPositive{0.0, kInfinity, true, true, "it must be positive"};
 constexpr Range kNotNegative{0.0, kInfinity, false, true, "it must not be negative"};
 constexpr Range kFraction{0.0, 1.0, true, false, "it must lie in (0, 1]"};
 constexpr Range kAboveOne{1.0, kInfinity, true, true, "it must be above 1"};
+// The fastest hub-height wind there is, as the simulator takes it; it also bounds the wind scans of the physics.
+constexpr Range kWindSpeed{0.0, 70.0, true, false, "it must lie in (0, 70] m/s"};
 constexpr Range kAngle{-std::numbers::pi, std::numbers::pi, false, false,
                        "it must lie in [-pi, pi] (angles are in rad: 90 deg is 1.570796)"};
 
@@ -81,7 +83,7 @@ struct Section {
 
     [[noreturn]] void fail(std::size_t atLine, std::string_view key, const std::string& what) const
     {
-        throw DescriptionError(*file + ":" + std::to_string(atLine) + ": " + pathOf(key) + ": " + what);
+        throw DescriptionError(*file + ":" + std::to_string(atLine) + ": " + messageText(pathOf(key) + ": " + what));
     }
 
     // The value of a key (undefined when absent) and the line of the key, which is where a null value stands too.
@@ -222,7 +224,7 @@ TurbineDescription parseTurbineDescription(std::string_view yaml, const std::str
         root = YAML::Load(std::string(yaml));
     } catch (const YAML::ParserException& error) {
         const std::size_t line = error.mark.line >= 0 ? static_cast<std::size_t>(error.mark.line) + 1 : 1;
-        throw DescriptionError(path + ":" + std::to_string(line) + ": not valid YAML: " + error.msg);
+        throw DescriptionError(path + ":" + std::to_string(line) + ": not valid YAML: " + messageText(error.msg));
     }
     if (!root.IsMap()) {
         throw DescriptionError(path + ":1: the description must be a mapping of keys (name, air_density, rotor, "
@@ -258,8 +260,8 @@ TurbineDescription parseTurbineDescription(std::string_view yaml, const std::str
     op.ratedPower = requiredNumber(operation, "rated_power", kPositive);
     op.ratedRotorSpeed = requiredNumber(operation, "rated_rotor_speed", kPositive);
     op.minRotorSpeed = requiredNumber(operation, "min_rotor_speed", kPositive);
-    op.cutInWind = requiredNumber(operation, "cut_in_wind", kPositive);
-    op.cutOutWind = requiredNumber(operation, "cut_out_wind", kPositive);
+    op.cutInWind = requiredNumber(operation, "cut_in_wind", kWindSpeed);
+    op.cutOutWind = requiredNumber(operation, "cut_out_wind", kWindSpeed);
     require(op.minRotorSpeed < op.ratedRotorSpeed, operation, "min_rotor_speed",
             formatNumber(op.minRotorSpeed) + " must be below operation.rated_rotor_speed (" +
                 formatNumber(op.ratedRotorSpeed) + ")");
