@@ -128,6 +128,20 @@ std::string cellText(double value, int decimals)
     return decimals < 0 ? formatNumber(value) : formatFixed(value, decimals);
 }
 
+// The pitch design's columns as the CSV holds them, after the operating points': all but those the operating points
+// have already (the wind speed, and the pitch, the same at rated speed and power).
+std::vector<const ReportColumn*> csvPitchColumns(const DesignReport& report)
+{
+    std::vector<const ReportColumn*> columns;
+    for (const ReportColumn& column : report.pitchDesign.columns) {
+        const std::vector<ReportColumn>& steady = report.operatingPoints.columns;
+        if (std::none_of(steady.begin(), steady.end(), [&](const ReportColumn& s) { return s.name == column.name; })) {
+            columns.push_back(&column);
+        }
+    }
+    return columns;
+}
+
 // One column as the terminal shows it: a table column, scaled, under a short heading.
 struct TextColumn {
     const char* name;
@@ -418,17 +432,15 @@ std::string reportText(const turbine::Turbine& turbine, const Tuning& tuning, co
 std::string reportCsv(const DesignReport& report)
 {
     const std::vector<ReportColumn>& steady = report.operatingPoints.columns;
-    const std::vector<ReportColumn>& pitch = report.pitchDesign.columns;
+    const std::vector<const ReportColumn*> pitch = csvPitchColumns(report);
     const std::vector<double>& winds = report.operatingPoints.column("wind").values;
     const std::vector<double>& designWinds = report.pitchDesign.column("wind").values;
     std::string text;
     for (const ReportColumn& column : steady) {
         text += (text.empty() ? "" : ",") + headingOf(column);
     }
-    for (const ReportColumn& column : pitch) {
-        if (column.name != "wind") {
-            text += "," + headingOf(column);
-        }
+    for (const ReportColumn* column : pitch) {
+        text += "," + headingOf(*column);
     }
     text += "\n";
     for (std::size_t r = 0; r < winds.size(); ++r) {
@@ -437,13 +449,11 @@ std::string reportCsv(const DesignReport& report)
             row += (row.empty() ? "" : ",") + cellText(column.values[r], column.decimals);
         }
         const auto design = std::find(designWinds.begin(), designWinds.end(), winds[r]);
-        for (const ReportColumn& column : pitch) {
-            if (column.name != "wind") {
-                row += "," + (design == designWinds.end()
-                                  ? std::string()
-                                  : cellText(column.values[static_cast<std::size_t>(design - designWinds.begin())],
-                                             column.decimals));
-            }
+        for (const ReportColumn* column : pitch) {
+            row += "," + (design == designWinds.end()
+                              ? std::string()
+                              : cellText(column->values[static_cast<std::size_t>(design - designWinds.begin())],
+                                         column->decimals));
         }
         text += row + "\n";
     }
@@ -456,26 +466,18 @@ std::string reportPlotScript(const turbine::Turbine& turbine, const Tuning& tuni
     const ControllerParameters& p = tuning.parameters;
     const turbine::ControllerDesign& design = turbine.description.controller;
     const std::string omega = formatNumber(design.pitchNaturalFrequency);
-    // The CSV's columns by table and name, as gnuplot numbers them: the operating points', then the pitch design's
-    // but its wind.
+    // The CSV's columns by table and name, as gnuplot numbers them.
     auto steady = [&](const std::string& name) {
         const std::vector<ReportColumn>& columns = report.operatingPoints.columns;
         const auto at = std::find_if(columns.begin(), columns.end(),
                                      [&](const ReportColumn& column) { return column.name == name; });
         return "$" + std::to_string(at - columns.begin() + 1);
     };
+    const std::vector<const ReportColumn*> pitchColumns = csvPitchColumns(report);
     auto pitch = [&](const std::string& name) {
-        std::size_t number = report.operatingPoints.columns.size();
-        for (const ReportColumn& column : report.pitchDesign.columns) {
-            if (column.name == "wind") {
-                continue;
-            }
-            ++number;
-            if (column.name == name) {
-                break;
-            }
-        }
-        return "$" + std::to_string(number);
+        const auto at = std::find_if(pitchColumns.begin(), pitchColumns.end(),
+                                     [&](const ReportColumn* column) { return column->name == name; });
+        return "$" + std::to_string(report.operatingPoints.columns.size() + (at - pitchColumns.begin()) + 1);
     };
     std::string script = tools::pngTerminal(900, 1300);
     script += "set output " + gnuplotQuoted(absolutePath(pngPath)) + "\n";

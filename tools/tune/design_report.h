@@ -71,8 +71,8 @@ DesignReport makeDesignReport(const turbine::Turbine& turbine, const Tuning& tun
 // The report for a terminal: the design values, the steady points, the loop per wind speed, warnings and notes.
 std::string reportText(const turbine::Turbine& turbine, const Tuning& tuning, const DesignReport& report);
 
-// The two tables side by side: one row per steady point, the pitch design's columns (but its wind) after the
-// operating points', empty below rated.
+// The two tables side by side on the wind speed: one row per steady point, the pitch design's columns after the
+// operating points' (but the wind and the pitch, which those hold already), empty below rated.
 std::string reportCsv(const DesignReport& report);
 
 // A gnuplot script that reads the CSV and writes the PNG (paths made absolute so the script can be run again).
