@@ -105,7 +105,8 @@ TEST_F(TuneFiles, TheReferenceTurbineFromItsTableAlone)
         const double dOmega = 1e-5 * speed;
         const double dTheta = 1e-6;
         const double A = (net(speed + dOmega, point.pitch) - net(speed - dOmega, point.pitch)) / (2.0 * dOmega) / J;
-        const double B = -N * (net(speed, point.pitch + dTheta) - net(speed, point.pitch - dTheta)) / (2.0 * dTheta) / J;
+        const double B = -N * (net(speed, point.pitch + dTheta) - net(speed, point.pitch - dTheta)) / (2.0 * dTheta) /
+                         J;
         EXPECT_NEAR(point.speedFeedback, A, 1e-5 * (std::abs(A) + 1.0)) << point.windSpeed;
         EXPECT_NEAR(point.plantGain, B, 1e-5 * B) << point.windSpeed;
     }
@@ -234,7 +235,8 @@ TEST_F(TuneFiles, ADirectDriveRotorOfAHundredMetresFromAnAnalyticSurface)
     EXPECT_EQ(lines.back().substr(lines.back().rfind(',') + 1), formatFixed(report.loop.back().damping, 5));
     const std::string script = fileText(path("report/tune.gp"));
     EXPECT_NE(script.find(path("report/tune.png")), std::string::npos);
-    EXPECT_NE(script.find("using 1:($" + std::to_string(columns) + ") with linespoints pt 7 ps 0.6 lw 1.5 lc rgb "
+    EXPECT_NE(script.find("using 1:($" + std::to_string(columns) +
+                          ") with linespoints pt 7 ps 0.6 lw 1.5 lc rgb "
                           "'#ff7f0e' title 'damping'"),
               std::string::npos)
         << script;
@@ -382,8 +384,9 @@ TEST_F(TuneFiles, ExitStatusesAndMessages)
 
     // A rotor so insensitive just above rated that the least-squares line of its plant gain is negative there.
     write("flat-cp.txt", exponentialTableText(8.0));
-    const std::string flat = write("flat.yaml", replaced(replaced(directDriveDescription, "cut_in_wind: 3", "cut_in_wind: 3.6"),
-                                                         "analytic-cp.txt", "flat-cp.txt"));
+    const std::string flat = write("flat.yaml",
+                                   replaced(replaced(directDriveDescription, "cut_in_wind: 3", "cut_in_wind: 3.6"),
+                                            "analytic-cp.txt", "flat-cp.txt"));
     const Run flatRun = tune({flat, "-o", path("flat.in")});
     EXPECT_EQ(flatRun.status, 3);
     EXPECT_EQ(flatRun.err.rfind("discon-tune: " + flat +

@@ -89,8 +89,8 @@ TEST(GainFit, BelowTheFirstPointTheScheduleRisesAtMostTwofold)
         double thetaK;
         bool boundBinds;
     };
-    for (const Case& c : {Case{0.0, 0.05, true}, Case{0.01, 0.03, true}, Case{-0.02, 0.09, true},
-                          Case{0.025, 0.001, false}}) {
+    for (const Case& c :
+         {Case{0.0, 0.05, true}, Case{0.01, 0.03, true}, Case{-0.02, 0.09, true}, Case{0.025, 0.001, false}}) {
         const GainFit fit = fitPitchGain(points, c.minPitch);
         EXPECT_NEAR(fit.theta_K, c.thetaK, 1e-15) << c.minPitch;
         EXPECT_EQ(fit.boundBinds, c.boundBinds) << c.minPitch;

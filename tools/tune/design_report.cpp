@@ -27,6 +27,13 @@ std::string padLeft(const std::string& text, std::size_t width)
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+// "a + b v" or "a - b v".
+std::string lineText(const StraightLine& line)
+{
+    return formatFixed(line.intercept, 5) + (line.slope < 0.0 ? " - " : " + ") + formatFixed(std::abs(line.slope), 5) +
+           " v";
+}
+
 std::string windList(const std::vector<double>& winds)
 {
     std::string text;
@@ -228,11 +235,13 @@ std::string scheduleBoundStatement(const Tuning& tuning)
 {
     const ControllerParameters& p = tuning.parameters;
     const PitchDesignPoint& first = tuning.designPoints.front();
-    return "theta_K is held at its bound (theta_1 - 2 theta_min) / (2 - 1) = " + formatFixed(tuning.fit.scheduleBound, 6) +
-           " rad, theta_1 = " + formatFixed(first.pitch / kDegree, 3) + " deg the pitch at " +
-           formatNumber(first.windSpeed) + " m/s and theta_min = " + formatFixed(p.theta_min / kDegree, 3) +
+    return "theta_K is held at its bound (theta_1 - 2 theta_min) / (2 - 1) = " +
+           formatFixed(tuning.fit.scheduleBound, 6) + " rad, theta_1 = " + formatFixed(first.pitch / kDegree, 3) +
+           " deg the pitch at " + formatNumber(first.windSpeed) +
+           " m/s and theta_min = " + formatFixed(p.theta_min / kDegree, 3) +
            " deg: the fit in log gain alone would take it lower, and the law's gain at theta_min would then be more "
-           "than " + formatNumber(kScheduleRatioBound) + "x its gain at the first design point";
+           "than " +
+           formatNumber(kScheduleRatioBound) + "x its gain at the first design point";
 }
 
 DesignReport makeDesignReport(const turbine::Turbine& turbine, const Tuning& tuning, const std::string& parameterPath)
@@ -362,12 +371,10 @@ std::string reportText(const turbine::Turbine& turbine, const Tuning& tuning, co
             " 1/s\n";
     text += "  smooth plant  lines in wind speed v over " + std::to_string(tuning.designPoints.size()) +
             " wind speeds from " + formatNumber(first.windSpeed) + " to " +
-            formatNumber(tuning.designPoints.back().windSpeed) + " m/s: B_fit = " +
-            formatFixed(tuning.plantGainLine.intercept, 5) + " + " + formatFixed(tuning.plantGainLine.slope, 5) +
-            " v 1/s^2, A_fit = " + formatFixed(tuning.speedFeedbackLine.intercept, 5) + " + " +
-            formatFixed(tuning.speedFeedbackLine.slope, 5) + " v 1/s\n";
-    text += "  Ti            (2 zeta omega_n + A_fit(" + formatNumber(first.windSpeed) + " m/s)) / omega_n^2 = " +
-            formatFixed(p.Ti, 4) + " s\n";
+            formatNumber(tuning.designPoints.back().windSpeed) + " m/s: B_fit = " + lineText(tuning.plantGainLine) +
+            " 1/s^2, A_fit = " + lineText(tuning.speedFeedbackLine) + " 1/s\n";
+    text += "  Ti            (2 zeta omega_n + A_fit(" + formatNumber(first.windSpeed) +
+            " m/s)) / omega_n^2 = " + formatFixed(p.Ti, 4) + " s\n";
     const double ratio = gainFactor(p.theta_min, p.theta_K) / gainFactor(first.pitch, p.theta_K);
     text += "  gain fit      kp " + formatFixed(p.kp, 6) + " s, theta_K " + formatFixed(p.theta_K, 6) + " rad (" +
             formatFixed(p.theta_K / kDegree, 3) + " deg" + (tuning.fit.boundBinds ? ", at its bound" : "") +
@@ -410,12 +417,16 @@ std::string reportText(const turbine::Turbine& turbine, const Tuning& tuning, co
                        {"natural frequency", "omega_n [rad/s]", 1.0, 3},
                        {"damping", "zeta", 1.0, 3}},
                       {});
-    text += "  (B, A: the rigid drivetrain linearised at each point, dw/dt = A dw - B dtheta; fit: their least-squares "
-            "lines in wind\n"
-            "  speed; design: kp G = (2 zeta omega_n + A fit) / B fit; L/L*: the law's kp G over that; / local: over "
-            "(2 zeta omega_n + A) / B;\n"
-            "  omega_n, zeta: the loop the law's gains reach on the local plant; the speed filter and the actuators "
-            "are not modelled)\n";
+    text +=
+        "  (B, A: the rigid drivetrain linearised at each point, dw/dt = A dw - B dtheta; fit: their least-squares "
+        "lines "
+        "in\n"
+        "  wind speed; design: kp G = (2 zeta omega_n + A fit) / B fit; L/L*: the law's kp G over the design; / local: "
+        "over\n"
+        "  (2 zeta omega_n + A) / B; omega_n, zeta: the loop the law's gains reach on the local plant; the speed "
+        "filter "
+        "and\n"
+        "  the actuators are not modelled)\n";
 
     for (const std::string& warning : report.warnings) {
         text += "\nwarning: " + warning;
@@ -524,21 +535,21 @@ std::string reportPlotScript(const turbine::Turbine& turbine, const Tuning& tuni
     script += "set format x '%g'\n"
               "set xlabel 'wind speed [m/s]'\n"
               "set ylabel 'speed loop [-]'\n"
-              "set yrange [0:1.6]\n"
+              "set yrange [0:2]\n"
               "set key bottom right maxrows 3\n"
               "plot data every ::1 using 1:(" +
-              pitch("damping") + ") with linespoints pt 7 ps 0.6 lw 1.5 lc rgb '#ff7f0e' title 'damping', '' every ::1 "
+              pitch("damping") +
+              ") with linespoints pt 7 ps 0.6 lw 1.5 lc rgb '#ff7f0e' title 'damping', '' every ::1 "
               "using 1:(" +
               pitch("natural frequency") + "/" + omega +
               ") with linespoints pt 5 ps 0.6 lw 1.5 lc rgb '#17becf' title 'natural frequency / " + omega +
               " rad/s', '' every ::1 using 1:(" + pitch("gain over local design") +
               ") with linespoints pt 9 ps 0.6 lw 1.5 lc rgb '#7f7f7f' title 'kp G / local design', " +
               formatNumber(kLargestGainOverLocal) + " with lines dt 3 lc rgb '#7f7f7f' notitle, " +
-              formatNumber(design.pitchDamping) +
-              " with lines dt 2 lc rgb '#ff7f0e' title 'target damping', " + formatNumber(kLowestDamping) +
-              " with lines dt 3 lc rgb 'gray40' title 'damping floor " + formatNumber(kLowestDamping) + "', " +
-              formatNumber(1.0 - kFrequencyTolerance) + " with lines dt 3 lc rgb '#17becf' title 'frequency +-30 %', " +
-              formatNumber(1.0 + kFrequencyTolerance) +
+              formatNumber(design.pitchDamping) + " with lines dt 2 lc rgb '#ff7f0e' title 'target damping', " +
+              formatNumber(kLowestDamping) + " with lines dt 3 lc rgb 'gray40' title 'damping floor " +
+              formatNumber(kLowestDamping) + "', " + formatNumber(1.0 - kFrequencyTolerance) +
+              " with lines dt 3 lc rgb '#17becf' title 'frequency +-30 %', " + formatNumber(1.0 + kFrequencyTolerance) +
               " with lines dt 3 lc rgb '#17becf' notitle\n"
               "unset multiplot\n";
     return script;

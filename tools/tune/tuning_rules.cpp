@@ -333,9 +333,11 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
         }
         point.designedGain = (tuning.targetLoopGain + point.fittedSpeedFeedback) / point.fittedPlantGain;
         if (!(point.designedGain > 0.0)) {
-            throw TuningError("at " + formatNumber(point.windSpeed) + " m/s the least-squares line of the rotor's own "
-                              "speed feedback A (" + formatNumber(point.fittedSpeedFeedback) +
-                              " 1/s) damps more than 2 zeta omega_n (" + formatNumber(tuning.targetLoopGain) +
+            throw TuningError("at " + formatNumber(point.windSpeed) +
+                              " m/s the least-squares line of the rotor's own "
+                              "speed feedback A (" +
+                              formatNumber(point.fittedSpeedFeedback) + " 1/s) damps more than 2 zeta omega_n (" +
+                              formatNumber(tuning.targetLoopGain) +
                               " 1/s): the design gives no positive pitch gain there; raise "
                               "controller.pitch_natural_frequency or pitch_damping");
         }

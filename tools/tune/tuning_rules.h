@@ -41,8 +41,9 @@ struct GainFit {
     bool atSearchEnd = false;  // the best theta_K lies at an end of the searched interval other than the bound
     double searchLow = 0.0;
     double searchHigh = 0.0;
-    double scheduleBound = 0.0;  // theta_1 - 2 theta_min: below it the gain at theta_min would exceed 2x that at theta_1
-    bool boundBinds = false;     // theta_K is held at scheduleBound
+    double scheduleBound =
+        0.0;                  // theta_1 - 2 theta_min: below it the gain at theta_min would exceed 2x that at theta_1
+    bool boundBinds = false;  // theta_K is held at scheduleBound
 };
 
 // The law's gain at theta_min is at most this many times its gain at the first design point.
