@@ -5,6 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "gnuplot_figure.h"
 #include "number_text.h"
@@ -61,7 +62,7 @@ double regionOf(const ControllerParameters& p, const turbine::SteadyPoint& point
     return 1.0;
 }
 
-// A column of the values f gives for each row.
+// A column of what value gives for each row.
 template <typename Row, typename Value>
 ReportColumn columnOf(const std::vector<Row>& rows, std::string name, std::string unit, int decimals, Value value)
 {
