@@ -104,8 +104,8 @@ void appendHostProblems(const float* swap, std::string& text)
     }
     if (std::round(getPitchControl(swap)) == 1.0) {
         startReason(text).append("The host expects individual pitch demands (swap record 28 = 1), but this controller "
-                             "gives a collective pitch demand only: set Ptch_Cntrl = 0 (OpenFAST) or collective "
-                             "pitch in the host");
+                                 "gives a collective pitch demand only: set Ptch_Cntrl = 0 (OpenFAST) or collective "
+                                 "pitch in the host");
     }
 }
 

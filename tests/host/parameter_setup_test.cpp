@@ -504,9 +504,8 @@ TEST_F(HostParameters, EverySetUpIsChecked)
     EXPECT_EQ(torque(), static_cast<float>((100.0 * 100.0) * 2.332287));
 }
 
-
-const std::string kIntervalRefusal = "The host calls every @ s, but this controller steps 0.0125 s per call: call it every "
-                                     "0.0125 s (OpenFAST: DLL_DT = 0.0125 in ServoDyn)";
+const std::string kIntervalRefusal = "The host calls every @ s, but this controller steps 0.0125 s per call: call it "
+                                     "every 0.0125 s (OpenFAST: DLL_DT = 0.0125 in ServoDyn)";
 const std::string kPitchRefusal = "The host expects individual pitch demands (swap record 28 = 1), but this controller "
                                   "gives a collective pitch demand only: set Ptch_Cntrl = 0 (OpenFAST) or collective "
                                   "pitch in the host";
@@ -589,9 +588,8 @@ TEST_F(HostParameters, HostRefusalsJoinTheParameterFileReasons)
     EXPECT_EQ(message(), "Preferences file not found: " + missing + "; " + intervalRefusal("0.00625"));
 
     const std::string tiZero = referenceFile({{"Parameter.CPC.Ti", "Parameter.CPC.Ti = 0"}});
-    const std::string joined = "Parameters out of range in " + tiZero +
-                               ": Parameter.CPC.Ti = 0 (must be positive); " + intervalRefusal("0.00625") + "; " +
-                               kPitchRefusal;
+    const std::string joined = "Parameters out of range in " + tiZero + ": Parameter.CPC.Ti = 0 (must be positive); " +
+                               intervalRefusal("0.00625") + "; " + kPitchRefusal;
     host_.swap[HostBuffers::kPitchControl] = 1.0F;
     resetReport();
     call(0.0F, 100.0, 0.0, tiZero.c_str());
