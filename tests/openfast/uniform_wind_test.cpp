@@ -9,7 +9,7 @@
 namespace discon::openfast {
 namespace {
 
-using Values = std::array<double, kUniformWindColumns>;
+using Values = std::array<double, UniformWindColumn::kCount>;
 
 TEST(UniformWind, ReadsEightAndSevenColumnsBesideComments)
 {
@@ -24,16 +24,16 @@ TEST(UniformWind, ReadsEightAndSevenColumnsBesideComments)
     ASSERT_EQ(wind.samples.size(), 2U);
     EXPECT_EQ(wind.samples[0].values, (Values{0.0, 12.0, 30.0, 0.5, 0.1, 0.2, 0.3, 1.5}));
     EXPECT_EQ(wind.samples[0].line, 4U);
-    EXPECT_EQ(wind.samples[0].texts[kGustSpeed], "1.5");
+    EXPECT_EQ(wind.samples[0].texts[UniformWindColumn::kGustSpeed], "1.5");
     EXPECT_EQ(wind.samples[1].values, (Values{10.0, 13.0, -30.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
-    EXPECT_EQ(wind.samples[1].texts[kTime], "1e1");
+    EXPECT_EQ(wind.samples[1].texts[UniformWindColumn::kTime], "1e1");
     EXPECT_EQ(wind.samples[1].line, 6U);
 
     const UniformWind older = parseUniformWind("! no gust column\r0 8 0 0 0 0.2 0\r5 9 0 0 0 0.2 0", "old.wnd");
     EXPECT_EQ(older.columns, 7U);
     ASSERT_EQ(older.samples.size(), 2U);
     EXPECT_EQ(older.samples[1].values, (Values{5.0, 9.0, 0.0, 0.0, 0.0, 0.2, 0.0, 0.0}));
-    EXPECT_EQ(older.samples[1].texts[kGustSpeed], "");
+    EXPECT_EQ(older.samples[1].texts[UniformWindColumn::kGustSpeed], "");
     EXPECT_EQ(older.samples[1].line, 3U);
 }
 

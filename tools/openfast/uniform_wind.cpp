@@ -11,9 +11,10 @@ namespace discon::openfast {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
-constexpr std::size_t kOlderColumns = kUniformWindColumns - 1;  // the files written before the gust column
+constexpr std::size_t kColumns = UniformWindColumn::kCount;
+constexpr std::size_t kOlderColumns = kColumns - 1;  // the files written before the gust column
 
-constexpr std::string_view kColumnNames[kUniformWindColumns] = {
+constexpr std::string_view kColumnNames[kColumns] = {
     "time",
     "horizontal speed",
     "direction",
@@ -70,7 +71,7 @@ std::vector<std::string_view> fieldsOf(std::string_view line)
 
 bool hasUniformWindColumns(const std::vector<std::string_view>& fields)
 {
-    return fields.size() == kUniformWindColumns || fields.size() == kOlderColumns;
+    return fields.size() == kColumns || fields.size() == kOlderColumns;
 }
 
 std::string columnList(std::size_t columns)
@@ -91,7 +92,7 @@ std::string columnList(std::size_t columns)
 
 std::string_view uniformWindColumnName(std::size_t column)
 {
-    return column < kUniformWindColumns ? kColumnNames[column] : std::string_view();
+    return column < kColumns ? kColumnNames[column] : std::string_view();
 }
 
 bool isUniformWindText(std::string_view text)
@@ -121,8 +122,8 @@ UniformWind parseUniformWind(std::string_view text, std::string_view source)
         if (wind.samples.empty()) {
             if (!hasUniformWindColumns(fields)) {
                 fault(source, lines.number(),
-                      "expected 8 columns (" + columnList(kUniformWindColumns) +
-                          "), or 7 without the gust speed, found " + std::to_string(fields.size()));
+                      "expected 8 columns (" + columnList(kColumns) + "), or 7 without the gust speed, found " +
+                          std::to_string(fields.size()));
             }
             wind.columns = fields.size();
         } else if (fields.size() != wind.columns) {
@@ -153,8 +154,8 @@ UniformWind parseUniformWind(std::string_view text, std::string_view source)
         wind.samples.push_back(sample);
     }
     if (wind.samples.empty()) {
-        throw turbine::DescriptionError(std::string(source) + ": no data (expected lines of " +
-                                        columnList(kUniformWindColumns) + ")");
+        throw turbine::DescriptionError(std::string(source) + ": no data (expected lines of " + columnList(kColumns) +
+                                        ")");
     }
     return wind;
 }

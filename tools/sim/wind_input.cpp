@@ -155,10 +155,12 @@ std::string numberFault(const Number& number, std::string_view text)
 std::optional<WindHistory> uniformWindHistory(std::string_view text, std::string_view source, std::string& error,
                                               std::string* dropped)
 {
-    using namespace openfast;
+    using openfast::UniformWind;
+    using openfast::UniformWindSample;
+    using Column = openfast::UniformWindColumn;
     UniformWind file;
     try {
-        file = parseUniformWind(text, source);
+        file = openfast::parseUniformWind(text, source);
     } catch (const turbine::DescriptionError& fault) {
         error = fault.what();
         return std::nullopt;
@@ -167,24 +169,25 @@ std::optional<WindHistory> uniformWindHistory(std::string_view text, std::string
         std::size_t column;
         std::string_view unit;
     };
-    constexpr Droppable kDroppable[] = {{kDirection, " deg"},
-                                        {kVerticalSpeed, " m/s"},
-                                        {kHorizontalShear, ""},
-                                        {kPowerLawShear, ""},
-                                        {kLinearVerticalShear, ""}};
-    std::array<const UniformWindSample*, kUniformWindColumns> firstDropped{};
+    constexpr Droppable kDroppable[] = {{Column::kDirection, " deg"},
+                                        {Column::kVerticalSpeed, " m/s"},
+                                        {Column::kHorizontalShear, ""},
+                                        {Column::kPowerLawShear, ""},
+                                        {Column::kLinearVerticalShear, ""}};
+    std::array<const UniformWindSample*, Column::kCount> firstDropped{};
     WindHistory wind;
     for (const UniformWindSample& sample : file.samples) {
-        const double time = sample.values[kTime];
+        const double time = sample.values[Column::kTime];
         if (std::abs(time) > kMaxWindTime) {
-            error = located(source, sample.line, "time beyond 1e9 s: \"" + std::string(sample.texts[kTime]) + "\"");
+            error = located(source, sample.line,
+                            "time beyond 1e9 s: \"" + std::string(sample.texts[Column::kTime]) + "\"");
             return std::nullopt;
         }
-        const double speed = sample.values[kHorizontalSpeed] + sample.values[kGustSpeed];
+        const double speed = sample.values[Column::kHorizontalSpeed] + sample.values[Column::kGustSpeed];
         if (speed < 0.0 || speed > kMaxWindSpeed) {
-            std::string terms = "horizontal speed \"" + std::string(sample.texts[kHorizontalSpeed]) + "\"";
-            if (file.columns > kGustSpeed) {
-                terms += " + gust speed \"" + std::string(sample.texts[kGustSpeed]) + "\"";
+            std::string terms = "horizontal speed \"" + std::string(sample.texts[Column::kHorizontalSpeed]) + "\"";
+            if (file.columns > Column::kGustSpeed) {
+                terms += " + gust speed \"" + std::string(sample.texts[Column::kGustSpeed]) + "\"";
             }
             error = located(
                 source, sample.line,
@@ -207,7 +210,7 @@ std::optional<WindHistory> uniformWindHistory(std::string_view text, std::string
         for (const Droppable& droppable : kDroppable) {
             if (const UniformWindSample* sample = firstDropped[droppable.column]) {
                 dropped->append(dropped->empty() ? "" : ", ")
-                    .append(uniformWindColumnName(droppable.column))
+                    .append(openfast::uniformWindColumnName(droppable.column))
                     .append(" (")
                     .append(turbine::formatNumber(sample->values[droppable.column]))
                     .append(droppable.unit)
