@@ -2,11 +2,14 @@
 // at load. The parameter file is held in memory, so that no input touches the file system but for a missing file.
 // The input is laid out as
 //   byte 0      bits 0-1: the path handed over (0 the input's file, 1 null, 2 a missing file, 3 empty);
-//               bit 2: record 48 takes the float at the end of the header instead of the buffer's size
+//               bit 2: record 48 takes the float at the end of the header instead of the buffer's size;
+//               bit 3: records 2 (the interval) and 27 (the pitch control) take the two floats after it, else the
+//               0.0125 and 0 that a host which fits the controller writes
 //   bytes 1-2   size of the host's message buffer (little endian, 1 to 8197)
 //   bytes 3-4   length N of the parameter file that follows (little endian, cut to what is there)
 //   N bytes     the parameter file
 //   4 bytes     record 48 when bit 2 is set
+//   8 bytes     records 2 and 27 when bit 3 is set
 //   then calls of 13 bytes each (at most 256): a kind byte and three floats (status, generator speed, blade pitch).
 //   Kind bits 0-1: status 0, 1, -1 or the float as given, where status 0 needs bits 4-5 clear as well (else it is
 //   1); bit 2: the speed float as given, else mapped onto 50 to 150 rad/s; bit 3: the pitch float as given, else
@@ -107,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t fileLength = std::min<std::size_t>(input.u16(), input.left());
     const std::uint8_t* file = input.take(fileLength);
     const float rawMessageRecord = (flags & 4U) != 0 ? input.f32() : 0.0F;
+    const bool hostRecordsGiven = (flags & 8U) != 0;
+    const float intervalRecord = hostRecordsGiven ? input.f32() : 0.0125F;
+    const float pitchControlRecord = hostRecordsGiven ? input.f32() : 0.0F;
 
     const discon::InMemoryParameterFile inMemory{kInputPath,
                                                  std::string_view(reinterpret_cast<const char*>(file), fileLength)};
@@ -138,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         swap[19] = (kind & 4U) != 0 ? std::bit_cast<float>(speedBits) : mapped(speedBits, 50.0F, 100.0F);
         swap[3] = (kind & 8U) != 0 ? std::bit_cast<float>(pitchBits) : mapped(pitchBits, -0.1F, 2.0F);
         swap[48] = messageRecord;
+        swap[2] = intervalRecord;
+        swap[27] = pitchControlRecord;
         std::array<float, kSwapSize> before{};
         std::copy(swap.begin(), swap.end(), before.begin());
 

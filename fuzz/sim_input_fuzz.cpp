@@ -1,7 +1,8 @@
 // The simulator's two readers of user input, on the same bytes from memory: the whole input as a wind file, and its
-// lines as a command line. Checked: a fault is one line naming its source; what is accepted is what a run can use
-// (rising, finite times; speeds from 0 to 70 m/s; option values within their documented ranges). Nothing is caught
-// here, so an exception is a finding too.
+// lines as a command line. Checked: a fault, and a note of what a uniform wind file gives beyond the hub-height
+// wind, is one line naming its source; what is accepted is what a run can use (rising, finite times; speeds from 0
+// to 70 m/s; option values within their documented ranges). Nothing is caught here, so an exception is a finding
+// too.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,12 @@ bool inWindRange(double speed) { return std::isfinite(speed) && speed >= 0.0 && 
 void checkWind(std::string_view text)
 {
     std::string error;
-    const auto wind = discon::sim::parseWindText(text, "fuzz.txt", error);
+    std::string dropped;
+    const auto wind = discon::sim::parseWindText(text, "fuzz.txt", error, &dropped);
+    if (!dropped.empty() &&
+        (!wind || !dropped.starts_with("fuzz.txt: ") || dropped.find_first_of("\r\n") != std::string::npos)) {
+        invariantBroken("a note of dropped columns without a wind, or not one line naming the file");
+    }
     if (!wind) {
         if (!error.starts_with("fuzz.txt:") || error.find_first_of("\r\n") != std::string::npos) {
             invariantBroken("a wind-file fault is not one line naming the file");

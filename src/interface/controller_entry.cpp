@@ -39,44 +39,77 @@ std::string oneLine(std::string text)
     return text;
 }
 
+// A 32-bit record in its shortest round-trip form, in the caller's buffer; every NaN reads "nan".
+std::string_view shortestForm(float value, std::array<char, 32>& digits)
+{
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    return {digits.data(), static_cast<std::size_t>(result.ptr - digits.data())};
+}
+
+// Starts a further reason of a set-up's message.
+std::string& startReason(std::string& text) { return text.append(text.empty() ? "" : "; "); }
+
 // Why the set-up leaves the controller running on values that no file gave it, or on values it cannot work with;
-// empty when it went well. A file that cannot be opened is the whole reason: nothing was read from it. Otherwise
-// every reason that holds is given, in this order, separated by "; ".
-std::string setUpProblem(const char* infile, const ReadReport& report)
+// empty when it went well. A file that cannot be opened is the file's whole reason: nothing was read from it.
+// Otherwise every reason that holds is given, in this order, separated by "; ".
+std::string parameterFileProblem(const char* infile, const ReadReport& report)
 {
     const std::string path = infile != nullptr ? infile : "";
     if (!report.opened) {
-        return oneLine("Preferences file not found: " + path);
+        return "Preferences file not found: " + path;
     }
     std::string text;
-    const auto startReason = [&text]() -> std::string& { return text.append(text.empty() ? "" : "; "); };
     if (report.stopped) {
         std::string line = report.stopLine;
         if (line.size() > kShownLineLength) {
             line.resize(kShownLineLength);
             line.append("...");
         }
-        startReason().append("Badly formatted parameter line found: ").append(line);
+        startReason(text).append("Badly formatted parameter line found: ").append(line);
         text.append(" (line ").append(std::to_string(report.stopLineNumber)).append(" of ").append(path).append(")");
     }
     const std::vector<std::string_view> missing = missingControlLawParameters(parameterStore);
     if (!missing.empty()) {
-        startReason().append("Parameters missing or empty in ").append(path).append(":");
+        startReason(text).append("Parameters missing or empty in ").append(path).append(":");
         for (std::size_t i = 0; i < missing.size(); ++i) {
             text.append(i == 0 ? " " : ", ").append(missing[i]);
         }
     }
     const std::vector<RangeProblem> outOfRange = outOfRangeParameters(parameterStore, controllerParameters);
     if (!outOfRange.empty()) {
-        startReason().append("Parameters out of range in ").append(path).append(":");
+        startReason(text).append("Parameters out of range in ").append(path).append(":");
         for (std::size_t i = 0; i < outOfRange.size(); ++i) {
             text.append(i == 0 ? " " : ", ").append(describeRangeProblem(outOfRange[i]));
         }
     }
-    return oneLine(std::move(text));
+    return text;
 }
 
-std::string setUpController(const char* infile)
+// What the host states that this controller cannot serve, appended to the set-up's reasons. An interval that is
+// zero, negative or not finite says nothing, and is taken as the host not saying.
+void appendHostProblems(const float* swap, std::string& text)
+{
+    constexpr double kIntervalTolerance = 1e-6;  // s
+    const double interval = getCommunicationInterval(swap);
+    if (std::isfinite(interval) && interval > 0.0 && std::abs(interval - modelRecord.stepSize) > kIntervalTolerance) {
+        std::array<char, 32> digits{};
+        startReason(text)
+            .append("The host calls every ")
+            .append(shortestForm(static_cast<float>(interval), digits))
+            .append(" s, but this controller steps 0.0125 s per call: call it every 0.0125 s (OpenFAST: DLL_DT = "
+                    "0.0125 in ServoDyn)");
+    }
+    if (std::round(getPitchControl(swap)) == 1.0) {
+        startReason(text).append("The host expects individual pitch demands (swap record 28 = 1), but this controller "
+                                 "gives a collective pitch demand only: set Ptch_Cntrl = 0 (OpenFAST) or collective "
+                                 "pitch in the host");
+    }
+}
+
+std::string setUpController(const float* swap, const char* infile)
 {
     ReadReport report;
     readParameterFile(infile, parameterStore, &report);
@@ -85,7 +118,9 @@ std::string setUpController(const char* infile)
     std::fwrite(bannerText.data(), 1, bannerText.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-    return setUpProblem(infile, report);
+    std::string problem = parameterFileProblem(infile, report);
+    appendHostProblems(swap, problem);
+    return oneLine(std::move(problem));
 }
 
 // Sets the failure flag and writes the text as far as record 48 allows; the text goes out only when record 48
@@ -117,15 +152,10 @@ public:
         length_ += count;
         return *this;
     }
-    // A 32-bit record in its shortest round-trip form; every NaN reads "nan".
     FixedText& operator<<(float value)
     {
-        if (std::isnan(value)) {
-            return *this << std::string_view("nan");
-        }
         std::array<char, 32> digits{};
-        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-        return *this << std::string_view(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
+        return *this << shortestForm(value, digits);
     }
     // A model time: a whole number of 0.0125 s steps has at most four decimals; trailing zeros are dropped.
     FixedText& appendTime(double seconds)
@@ -171,7 +201,7 @@ void hostCall(float* swap, int* fail, const char* infile, char* message)
     std::string problem;
     const bool setUp = status == 0 || !modelIsInitialised();
     if (setUp) {
-        problem = setUpController(infile);
+        problem = setUpController(swap, infile);
     }
 
     modelInputs.generatorSpeed = getGeneratorSpeed(swap);

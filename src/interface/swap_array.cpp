@@ -6,8 +6,10 @@ namespace discon {
 
 namespace {
 constexpr int kStatusIndex = 0;
+constexpr int kCommunicationIntervalIndex = 2;
 constexpr int kGeneratorSpeedIndex = 19;
 constexpr int kBladePitchIndex[3] = {3, 32, 33};
+constexpr int kPitchControlIndex = 27;
 constexpr int kMessageSizeIndex = 48;
 constexpr int kPitchDemandIndex = 44;
 constexpr int kTorqueDemandIndex = 46;
@@ -24,6 +26,8 @@ std::int32_t getStatus(const float* swap)
     return static_cast<std::int32_t>(rounded);
 }
 
+double getCommunicationInterval(const float* swap) { return swap[kCommunicationIntervalIndex]; }
+
 double getGeneratorSpeed(const float* swap) { return swap[kGeneratorSpeedIndex]; }
 
 double getBladePitch(const float* swap, int blade)
@@ -32,6 +36,8 @@ double getBladePitch(const float* swap, int blade)
     const int index = blade >= 0 && blade < 3 ? kBladePitchIndex[blade] : kBladePitchIndex[0];
     return swap[index];
 }
+
+double getPitchControl(const float* swap) { return swap[kPitchControlIndex]; }
 
 double getMessageSize(const float* swap) { return swap[kMessageSizeIndex]; }
 

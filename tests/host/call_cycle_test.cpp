@@ -131,7 +131,7 @@ TEST_F(CallCycle, RecordsAndBuffersOtherThanTheDemandsStayUntouched)
         if (i == 0 || i == 3 || i == 19 || i == 48 || i == 44 || i == 46) {
             continue;
         }
-        EXPECT_EQ(buffers_.swap[i], HostBuffers::kSentinel) << "record " << i;
+        EXPECT_EQ(buffers_.swap[i], HostBuffers::hostRecord(i)) << "record " << i;
     }
     EXPECT_EQ(buffers_.fail, 7);
     for (const char c : buffers_.outname) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -54,10 +55,13 @@ private:
     DisconFunction entry_ = nullptr;
 };
 
-// A swap array and string buffers filled with sentinels, as a host would hand them over.
+// A swap array and string buffers filled with sentinels, as a host would hand them over; the two records that the
+// set-up checks hold what a host that fits this controller writes there.
 struct HostBuffers {
     static constexpr float kSentinel = 12345.5F;
     static constexpr char kTextSentinel = '#';
+    static constexpr int kInterval = 2;
+    static constexpr int kPitchControl = 27;
     std::array<float, 160> swap{};
     int fail = 7;
     std::array<char, 64> outname{};
@@ -65,9 +69,16 @@ struct HostBuffers {
 
     HostBuffers()
     {
-        swap.fill(kSentinel);
+        for (std::size_t i = 0; i < swap.size(); ++i) {
+            swap[i] = hostRecord(i);
+        }
         outname.fill(kTextSentinel);
         message.fill(kTextSentinel);
+    }
+    // What the host put into a record before the first call.
+    static float hostRecord(std::size_t index)
+    {
+        return index == kInterval ? 0.0125F : index == kPitchControl ? 0.0F : kSentinel;
     }
 };
 

@@ -504,4 +504,122 @@ TEST_F(HostParameters, EverySetUpIsChecked)
     EXPECT_EQ(torque(), static_cast<float>((100.0 * 100.0) * 2.332287));
 }
 
+const std::string kIntervalRefusal = "The host calls every @ s, but this controller steps 0.0125 s per call: call it "
+                                     "every 0.0125 s (OpenFAST: DLL_DT = 0.0125 in ServoDyn)";
+const std::string kPitchRefusal = "The host expects individual pitch demands (swap record 28 = 1), but this controller "
+                                  "gives a collective pitch demand only: set Ptch_Cntrl = 0 (OpenFAST) or collective "
+                                  "pitch in the host";
+
+std::string intervalRefusal(const std::string& interval)
+{
+    std::string text = kIntervalRefusal;
+    return text.replace(text.find('@'), 1, interval);
+}
+
+// The interval a host states and the pitch control it asks for, checked at set-up only: a host that says nothing
+// (0, negative, not finite) or what this controller does is served; the controller sets up and steps either way.
+TEST_F(HostParameters, SetUpRefusesAHostThatCallsAtAnotherIntervalOrAsksForIndividualPitch)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float interval;
+        float pitchControl;
+        std::string message;  // empty: a clean set-up
+    };
+    const Case cases[] = {
+        {0.0125F, 0.0F, ""},
+        {0.0F, 0.0F, ""},
+        {-0.0125F, 0.0F, ""},
+        {nan, 0.0F, ""},
+        {inf, 0.0F, ""},
+        {-inf, 0.0F, ""},
+        {0.0125F + 9e-7F, 0.0F, ""},
+        {0.0125F - 9e-7F, 0.0F, ""},
+        {0.0125F, 2.0F, ""},
+        {0.0125F, 0.4F, ""},
+        {0.0125F, 1.6F, ""},
+        {0.0125F, 1.5F, ""},
+        {0.0125F, -1.0F, ""},
+        {0.0125F, nan, ""},
+        {0.0125F + 2e-6F, 0.0F, intervalRefusal("0.012502")},
+        {0.00625F, 0.0F, intervalRefusal("0.00625")},
+        {0.025F, 0.0F, intervalRefusal("0.025")},
+        {1e-30F, 0.0F, intervalRefusal("1e-30")},
+        {0.0125F, 1.0F, kPitchRefusal},
+        {0.0125F, 0.5F, kPitchRefusal},
+        {0.0125F, 1.4F, kPitchRefusal},
+        {0.00625F, 1.0F, intervalRefusal("0.00625") + "; " + kPitchRefusal},
+    };
+    const std::string file = referenceFile({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "interval " << c.interval << ", pitch control " << c.pitchControl);
+        LoadedController controller;
+        HostBuffers host;
+        host.swap[kMessageSize] = static_cast<float>(host.message.size());
+        host.swap[HostBuffers::kInterval] = c.interval;
+        host.swap[HostBuffers::kPitchControl] = c.pitchControl;
+        host.swap[kStatus] = 0.0F;
+        host.swap[kSpeed] = 100.0F;
+        host.swap[kPitch] = 0.0F;
+        ::testing::internal::CaptureStdout();
+        controller.call(host.swap.data(), &host.fail, file.c_str(), host.outname.data(), host.message.data());
+        std::fflush(stdout);
+        EXPECT_TRUE(printedBanner(::testing::internal::GetCapturedStdout()));
+        EXPECT_EQ(host.swap[kTorqueDemand], static_cast<float>((100.0 * 100.0) * 2.332287)) << "the step runs as ever";
+        if (c.message.empty()) {
+            EXPECT_EQ(host.fail, 7);
+            EXPECT_EQ(host.message[0], HostBuffers::kTextSentinel);
+        } else {
+            EXPECT_EQ(host.fail, -1);
+            EXPECT_EQ(std::string(host.message.data()), c.message);
+        }
+    }
+}
+
+// The refusals follow the parameter file's reasons, all in one message as far as record 48 allows; ordinary calls
+// read neither record, and a first call of another status is checked like a status-0 call.
+TEST_F(HostParameters, HostRefusalsJoinTheParameterFileReasons)
+{
+    const std::string missing = dataFile("params_absent.in");
+    host_.swap[HostBuffers::kInterval] = 0.00625F;
+    call(0.0F, 100.0, 0.0, missing.c_str());
+    EXPECT_EQ(host_.fail, -1);
+    EXPECT_EQ(message(), "Preferences file not found: " + missing + "; " + intervalRefusal("0.00625"));
+
+    const std::string tiZero = referenceFile({{"Parameter.CPC.Ti", "Parameter.CPC.Ti = 0"}});
+    const std::string joined = "Parameters out of range in " + tiZero + ": Parameter.CPC.Ti = 0 (must be positive); " +
+                               intervalRefusal("0.00625") + "; " + kPitchRefusal;
+    host_.swap[HostBuffers::kPitchControl] = 1.0F;
+    resetReport();
+    call(0.0F, 100.0, 0.0, tiZero.c_str());
+    EXPECT_EQ(message(), joined);
+
+    for (const std::size_t size : {std::size_t{1}, std::size_t{90}, joined.size(), joined.size() + 1}) {
+        SCOPED_TRACE(size);
+        resetReport();
+        host_.swap[kMessageSize] = static_cast<float>(size);
+        call(0.0F, 100.0, 0.0, tiZero.c_str());
+        EXPECT_EQ(host_.fail, -1);
+        EXPECT_EQ(message(), joined.substr(0, size - 1));
+        EXPECT_EQ(host_.message[size], HostBuffers::kTextSentinel);
+    }
+
+    const std::string clean = referenceFile({});
+    call(0.0F, 100.0, 0.0, clean.c_str());
+    resetReport();
+    call(1.0F, 100.0, 0.0, clean.c_str());
+    EXPECT_TRUE(reportUntouched()) << "an ordinary call reads neither record";
+
+    LoadedController restarted;
+    HostBuffers host;
+    host.swap[kMessageSize] = static_cast<float>(host.message.size());
+    host.swap[HostBuffers::kPitchControl] = 1.0F;
+    host.swap[kStatus] = 1.0F;
+    host.swap[kSpeed] = 100.0F;
+    restarted.call(host.swap.data(), &host.fail, kExampleFile.c_str(), host.outname.data(), host.message.data());
+    EXPECT_EQ(host.fail, -1);
+    EXPECT_EQ(std::string(host.message.data()), kPitchRefusal);
+}
+
 }  // namespace

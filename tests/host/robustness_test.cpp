@@ -127,7 +127,7 @@ RunResult runCalls(const char* infile, const std::vector<Call>& calls, float mes
 
     for (std::size_t index = 0; index < host.swap.size(); ++index) {
         const bool ours = index == 0 || index == 3 || index == 19 || index == 44 || index == 46 || index == 48;
-        if (!ours && bitsOf(host.swap[index]) != bitsOf(HostBuffers::kSentinel)) {
+        if (!ours && bitsOf(host.swap[index]) != bitsOf(HostBuffers::hostRecord(index))) {
             result.recordsIntact = false;
         }
     }

@@ -53,6 +53,9 @@ TEST(SwapArray, AccessorsUseTheirRecordsOnly)
     EXPECT_EQ(discon::getBladePitch(swap.data(), 0), 3.25);
     EXPECT_EQ(discon::getBladePitch(swap.data(), 1), 32.25);
     EXPECT_EQ(discon::getBladePitch(swap.data(), 2), 33.25);
+    EXPECT_EQ(discon::getCommunicationInterval(swap.data()), 2.25);
+    EXPECT_EQ(discon::getPitchControl(swap.data()), 27.25);
+    EXPECT_EQ(discon::getMessageSize(swap.data()), 48.25);
     discon::setPitchDemand(swap.data(), -1.5F);
     discon::setTorqueDemand(swap.data(), 2.5F);
     EXPECT_EQ(swap[44], -1.5F);

@@ -111,7 +111,7 @@ TEST_F(RecordedRun, HostFillsTheRecordsAsACommonHostDoes)
         SCOPED_TRACE("call " + std::to_string(call));
         EXPECT_EQ(record_(call, 0), call == 0 ? 0.0F : 1.0F);
         EXPECT_EQ(record_(call, 1), static_cast<float>(call * 0.0125));
-        EXPECT_EQ(record_(call, 2), 0.0125F);
+        EXPECT_EQ(record_(call, 2), 0.0125F) << "the library refuses a host that states another interval";
         EXPECT_EQ(record_(call, 3), static_cast<float>(samples[call].pitch));
         EXPECT_EQ(record_(call, 32), record_(call, 3));
         EXPECT_EQ(record_(call, 33), record_(call, 3));
@@ -128,6 +128,7 @@ TEST_F(RecordedRun, HostFillsTheRecordsAsACommonHostDoes)
         EXPECT_EQ(record_(call, 94), 1.225F);
         EXPECT_EQ(record_(call, 108), static_cast<float>(97.0 * samples[call].torque));
         EXPECT_EQ(record_(call, 26), 16.0F);
+        EXPECT_EQ(record_(call, 27), 0.0F) << "collective pitch: the library refuses a host that asks for more";
         EXPECT_EQ(record_(call, 34), 1.0F);
         EXPECT_EQ(record_(call, 48), 8197.0F);
         EXPECT_EQ(record_(call, 49), static_cast<float>(settings.parameterFile.size() + 1));

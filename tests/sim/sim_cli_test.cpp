@@ -75,6 +75,8 @@ TEST_F(SimProgram, FaultsGiveOneLineAndTheirExitStatus)
     std::ofstream(dir_ / "comma.txt") << "# time, wind\n0 8,5\n";
     std::ofstream(dir_ / "fast.txt") << "0 8\n10 95\n";
     std::ofstream(dir_ / "long.txt") << "0 8\n2e6 9\n";
+    std::ofstream(dir_ / "gusty.hh")
+        << "! Time Wind Dir VertSpd HShr VShr LVShr Gust\n0 10 0 0 0 0 0 0\n5 10 0 0 0 0 0 65\n";
     std::ofstream(dir_ / "bad.yaml") << "name: x\nair_density: 1.225\nrotor: 5\n";
     struct Case {
         std::string arguments;
@@ -117,6 +119,8 @@ TEST_F(SimProgram, FaultsGiveOneLineAndTheirExitStatus)
          "discon-sim: comma.txt:2: decimal comma in \"8,5\": write 8.5 (a line with a comma is split at its commas)"},
         {"--wind fast.txt --no-plot", 2,
          "discon-sim: fast.txt:2: wind speed above 70 m/s: \"95\" (the second column is the hub-height wind in m/s)"},
+        {"--wind gusty.hh --no-plot", 2,
+         "discon-sim: gusty.hh:3: hub-height wind speed above 70 m/s: horizontal speed \"10\" + gust speed \"65\""},
         {"--wind long.txt --no-plot", 2,
          "discon-sim: long.txt: the wind file runs to 2000000 s, longer than a run may be (1e6 s): give --duration"},
         {"--sweep 5:9:1 --wind 8", 2,
@@ -174,6 +178,27 @@ TEST_F(SimProgram, WritesTheCsvAndSkipsTheFigureWithoutGnuplot)
     EXPECT_EQ(last[0], 2.0);
     EXPECT_EQ(last[1], 14.0);
     EXPECT_NEAR(last[2], last[3] / 97.0 * 30.0 / 3.14159265358979, 1e-3);
+}
+
+// An InflowWind uniform wind file: the rotor sees the horizontal speed plus the gust, and the run says what it drops.
+TEST_F(SimProgram, RunsAnInflowWindUniformWindFile)
+{
+    const std::string file = DISCON_EXAMPLES_DIR "/wind/uniform_step_with_gust.hh";
+    const Outcome outcome = run("--wind " + file + " --no-plot --out u");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(lines(outcome.err),
+              std::vector<std::string>{"discon-sim: warning: " + file +
+                                       ": the simulator takes the hub-height wind as the horizontal speed plus the "
+                                       "gust speed, and drops the non-zero direction (20 deg at line 7), power-law "
+                                       "shear (0.2 at line 7)"});
+    const std::vector<std::string> csv = lines(readFile(dir_ / "u" / "run.csv"));
+    ASSERT_EQ(csv.size(), 602U) << "the file runs to 30 s";
+    const std::map<double, double> expected = {{0.0, 10.0}, {10.0, 10.0}, {15.0, 14.0}, {23.0, 16.0}, {30.0, 14.0}};
+    for (const auto& [time, wind] : expected) {
+        const std::vector<double> row = csvRow(csv[static_cast<std::size_t>(std::lround(time / 0.05)) + 1]);
+        EXPECT_EQ(row[0], time);
+        EXPECT_EQ(row[1], wind) << time;
+    }
 }
 
 // The run starts where the controller holds the turbine: the demo's turbulent ramp starts at 5 m/s, where an ideal

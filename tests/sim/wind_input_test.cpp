@@ -81,6 +81,67 @@ TEST(WindFile, FaultsNameTheLine)
     EXPECT_EQ(edge->speeds, (std::vector<double>{0.0, 70.0}));
 }
 
+// An InflowWind uniform wind file: the hub-height wind is the horizontal speed plus the gust speed, and what the
+// simulator leaves out is named with its first non-zero value.
+TEST(WindFile, UniformWindFileGivesHorizontalSpeedPlusGust)
+{
+    const std::string text = "! Time Wind Wind Vert. Horiz. Vert. LinV Gust\n"
+                             "0   10  0   0    0   0    0   0\n"
+                             "10  12  0   0    0   0.2  0   1.5\n"
+                             "20  14  30  0.5  0   0.2  0   0\n";
+    std::string error;
+    std::string dropped = "left from before";
+    const auto wind = parseWindText(text, "w.hh", error, &dropped);
+    ASSERT_TRUE(wind) << error;
+    EXPECT_EQ(wind->times, (std::vector<double>{0.0, 10.0, 20.0}));
+    EXPECT_EQ(wind->speeds, (std::vector<double>{10.0, 13.5, 14.0}));
+    EXPECT_EQ(dropped, "w.hh: the simulator takes the hub-height wind as the horizontal speed plus the gust speed, and "
+                       "drops the non-zero direction (30 deg at line 4), vertical speed (0.5 m/s at line 4), power-law "
+                       "shear (0.2 at line 3)");
+
+    const auto older = parseWindText("0 8 0 0 0 0 0\n5 9 0 0 0 0 0\n", "w.wnd", error, &dropped);
+    ASSERT_TRUE(older) << error;
+    EXPECT_EQ(older->speeds, (std::vector<double>{8.0, 9.0}));
+    EXPECT_EQ(dropped, "") << "nothing dropped: nothing said";
+
+    // Every other file reads as before: the first data line has other than 7 or 8 numbers split at blanks.
+    const char* const twoColumnFiles[] = {
+        "0 8 0 0 0 0 0 0 0\n5 9 0 0 0 0 0 0 0\n",   "0 8 1 1 1 1\n5 9 1 1 1 1\n", "0,8,1,1,1,1,1,1\n5,9,1,1,1,1,1,1\n",
+        "0 8 0 0 0 0 0 gust\n5 9 0 0 0 0 0 gust\n", "0 8\n5 9 1 1 1 1 1 1\n",
+    };
+    for (const char* file : twoColumnFiles) {
+        const auto two = parseWindText(file, "w.txt", error, &dropped);
+        ASSERT_TRUE(two) << file << ": " << error;
+        EXPECT_EQ(two->speeds, (std::vector<double>{8.0, 9.0})) << file;
+        EXPECT_EQ(dropped, "") << file;
+    }
+}
+
+TEST(WindFile, UniformWindFaultsNameTheLine)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"0 10 0 0 0 0 0 0\n5 60 0 0 0 0 0 15\n",
+         "w.hh:2: hub-height wind speed above 70 m/s: horizontal speed \"60\" + gust speed \"15\""},
+        {"0 3 0 0 0 0 0 -4\n", "w.hh:1: negative hub-height wind speed: horizontal speed \"3\" + gust speed \"-4\""},
+        {"0 75 0 0 0 0 0\n", "w.hh:1: hub-height wind speed above 70 m/s: horizontal speed \"75\""},
+        {"0 10 0 0 0 0 0 0\n0 11 0 0 0 0 0 0\n", "w.hh:2: time does not rise above the previous line's"},
+        {"2e9 10 0 0 0 0 0 0\n", "w.hh:1: time beyond 1e9 s: \"2e9\""},
+        {"0 10 0 0 0 0 0 0\n5 x 0 0 0 0 0 0\n", "w.hh:2: horizontal speed: not a number: \"x\""},
+        {"0 10 0 0 0 0 0 0\n5 10 0 0 0 0 0\n",
+         "w.hh:2: expected 8 columns (time, horizontal speed, direction, vertical speed, horizontal shear, power-law "
+         "shear, linear vertical shear, gust speed) as on the first data line, found 7"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseWindText(c.text, "w.hh", error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
 TEST(Turbulence, IsSeededAndHasTheIntensityAskedFor)
 {
     const Turbulence a = makeTurbulence(0.1, 12.0, 600.0, 7);

@@ -162,9 +162,13 @@ int runOnce(const Options& options, const LoadedLibrary& library, const RunSetti
         description = "steady " + options.wind + " m/s";
     } else {
         std::string error;
-        auto history = readWindFile(options.wind, error);
+        std::string dropped;
+        auto history = readWindFile(options.wind, error, &dropped);
         if (!history) {
             return usageError(error);
+        }
+        if (!dropped.empty()) {
+            std::fprintf(stderr, "discon-sim: warning: %s\n", dropped.c_str());
         }
         wind.history = std::move(*history);
         duration = lastTime(wind.history);

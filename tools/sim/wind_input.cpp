@@ -1,11 +1,16 @@
 #include "wind_input.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <memory>
+
+#include "description_error.h"
+#include "number_text.h"
+#include "uniform_wind.h"
 
 namespace discon::sim {
 
@@ -145,6 +150,85 @@ std::string numberFault(const Number& number, std::string_view text)
     }
 }
 
+// The hub-height wind of a uniform wind file, with the limits of the two-column form. The other columns shape the
+// wind across the rotor and its direction, which a rotor with one speed and no yaw does not see.
+std::optional<WindHistory> uniformWindHistory(std::string_view text, std::string_view source, std::string& error,
+                                              std::string* dropped)
+{
+    using openfast::UniformWind;
+    using openfast::UniformWindSample;
+    using Column = openfast::UniformWindColumn;
+    UniformWind file;
+    try {
+        file = openfast::parseUniformWind(text, source);
+    } catch (const turbine::DescriptionError& fault) {
+        error = fault.what();
+        return std::nullopt;
+    }
+    struct Droppable {
+        std::size_t column;
+        std::string_view unit;
+    };
+    constexpr Droppable kDroppable[] = {{Column::kDirection, " deg"},
+                                        {Column::kVerticalSpeed, " m/s"},
+                                        {Column::kHorizontalShear, ""},
+                                        {Column::kPowerLawShear, ""},
+                                        {Column::kLinearVerticalShear, ""}};
+    std::array<const UniformWindSample*, Column::kCount> firstDropped{};
+    WindHistory wind;
+    for (const UniformWindSample& sample : file.samples) {
+        const double time = sample.values[Column::kTime];
+        if (std::abs(time) > kMaxWindTime) {
+            error = located(source, sample.line,
+                            "time beyond 1e9 s: \"" + std::string(sample.texts[Column::kTime]) + "\"");
+            return std::nullopt;
+        }
+        const double speed = sample.values[Column::kHorizontalSpeed] + sample.values[Column::kGustSpeed];
+        if (speed < 0.0 || speed > kMaxWindSpeed) {
+            std::string terms = "horizontal speed \"" + std::string(sample.texts[Column::kHorizontalSpeed]) + "\"";
+            if (file.columns > Column::kGustSpeed) {
+                terms += " + gust speed \"" + std::string(sample.texts[Column::kGustSpeed]) + "\"";
+            }
+            error = located(
+                source, sample.line,
+                (speed < 0.0 ? "negative hub-height wind speed: " : "hub-height wind speed above 70 m/s: ") + terms);
+            return std::nullopt;
+        }
+        if (!wind.times.empty() && !(time > wind.times.back())) {
+            error = located(source, sample.line, "time does not rise above the previous line's");
+            return std::nullopt;
+        }
+        wind.times.push_back(time);
+        wind.speeds.push_back(speed);
+        for (const Droppable& droppable : kDroppable) {
+            if (firstDropped[droppable.column] == nullptr && sample.values[droppable.column] != 0.0) {
+                firstDropped[droppable.column] = &sample;
+            }
+        }
+    }
+    if (dropped != nullptr) {
+        for (const Droppable& droppable : kDroppable) {
+            if (const UniformWindSample* sample = firstDropped[droppable.column]) {
+                dropped->append(dropped->empty() ? "" : ", ")
+                    .append(openfast::uniformWindColumnName(droppable.column))
+                    .append(" (")
+                    .append(turbine::formatNumber(sample->values[droppable.column]))
+                    .append(droppable.unit)
+                    .append(" at line ")
+                    .append(std::to_string(sample->line))
+                    .append(")");
+            }
+        }
+        if (!dropped->empty()) {
+            *dropped = std::string(source) +
+                       ": the simulator takes the hub-height wind as the horizontal speed plus the gust speed, and "
+                       "drops the non-zero " +
+                       *dropped;
+        }
+    }
+    return wind;
+}
+
 }  // namespace
 
 std::optional<double> parseNumber(std::string_view text)
@@ -160,8 +244,15 @@ bool looksLikeNumber(std::string_view text) { return scanNumber(text).form != Nu
 
 WindHistory steadyWind(double speed) { return WindHistory{{0.0}, {speed}}; }
 
-std::optional<WindHistory> parseWindText(std::string_view text, std::string_view source, std::string& error)
+std::optional<WindHistory> parseWindText(std::string_view text, std::string_view source, std::string& error,
+                                         std::string* dropped)
 {
+    if (dropped != nullptr) {
+        dropped->clear();
+    }
+    if (openfast::isUniformWindText(text)) {
+        return uniformWindHistory(text, source, error, dropped);
+    }
     WindHistory wind;
     std::size_t lineNumber = 0;
     std::size_t position = 0;
@@ -221,7 +312,7 @@ std::optional<WindHistory> parseWindText(std::string_view text, std::string_view
     return wind;
 }
 
-std::optional<WindHistory> readWindFile(const std::string& path, std::string& error)
+std::optional<WindHistory> readWindFile(const std::string& path, std::string& error, std::string* dropped)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (file == nullptr) {
@@ -237,7 +328,7 @@ std::optional<WindHistory> readWindFile(const std::string& path, std::string& er
         error = path + ": cannot read the wind file";
         return std::nullopt;
     }
-    return parseWindText(contents, path, error);
+    return parseWindText(contents, path, error, dropped);
 }
 
 double windSpeedAt(const WindHistory& wind, double time)

@@ -24,8 +24,12 @@ WindHistory steadyWind(double speed);
 // lines whose first non-blank character is '#' or '!' are skipped; LF, CR LF and CR all end a line. On a fault
 // returns nothing and sets error to "<source>:<line>: <reason>" (or "<source>: <reason>"). The file path reads the
 // file whole and hands it here.
-std::optional<WindHistory> parseWindText(std::string_view text, std::string_view source, std::string& error);
-std::optional<WindHistory> readWindFile(const std::string& path, std::string& error);
+// Text whose first data line has 7 or 8 numbers separated by blanks is an InflowWind uniform wind file instead:
+// the hub-height wind is its horizontal speed plus its gust speed. What such a file gives beyond that (direction,
+// vertical speed, shears) is dropped; dropped, when given, is set to a line that says what, or emptied.
+std::optional<WindHistory> parseWindText(std::string_view text, std::string_view source, std::string& error,
+                                         std::string* dropped = nullptr);
+std::optional<WindHistory> readWindFile(const std::string& path, std::string& error, std::string* dropped = nullptr);
 
 double windSpeedAt(const WindHistory& wind, double time);
 double lastTime(const WindHistory& wind);
