@@ -231,7 +231,8 @@ BemNodeSolution solveNode(const NodeInflow& node, double airDensity)
     BemNodeSolution solution;
     solution.reynolds = node.reynolds;
     const auto residual = [&node](double phi) { return evaluate(node, phi).residual; };
-    const double brackets[3][2] = {{kBracketEnd, kPi / 2.0}, {-kPi / 4.0, -kBracketEnd}, {kPi / 2.0, kPi - kBracketEnd}};
+    const double brackets[3][2] = {
+        {kBracketEnd, kPi / 2.0}, {-kPi / 4.0, -kBracketEnd}, {kPi / 2.0, kPi - kBracketEnd}};
     double phi = 0.0;
     bool found = false;
     for (const auto& bracket : brackets) {
@@ -298,8 +299,7 @@ void checkNode(const BemRotor& rotor, std::size_t index)
     }
 }
 
-BemNodeSolution nodeAt(const BemRotor& rotor, std::size_t index, double tipSpeedRatio, double pitch,
-                       double windSpeed)
+BemNodeSolution nodeAt(const BemRotor& rotor, std::size_t index, double tipSpeedRatio, double pitch, double windSpeed)
 {
     checkNode(rotor, index);
     const BladeNode& blade = rotor.nodes[index];
