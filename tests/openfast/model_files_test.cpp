@@ -312,18 +312,20 @@ TEST(OpenFastModelFiles, WhatTheFormatAllowsIsRead)
              EXPECT_EQ(model.aeroDyn.airDensity->value, 1.225);
              EXPECT_EQ(model.aeroDyn.airDensity->source.line, 16);
          }},
-        // Keys without regard to case, Fortran's D exponent, commas between words, a bare file name.
+        // Keys without regard to case, Fortran's D exponent, commas between words, a bare file name, DEFAULT.
         {"fortran-spellings",
          {{"breeze10_elastodyn.dat", "         10   TipRad", "    1.0D+01   tiprad"},
           {"breeze10.fst", "        1.2   AirDens   ", "        1.2,  AirDens,  "},
           {"breeze10.fst", "\"breeze10_servodyn.dat\"", "breeze10_servodyn.dat"},
-          {"breeze10_aerodyn.dat", "True          TipLoss", "T             TipLoss"}},
+          {"breeze10_aerodyn.dat", "True          TipLoss", "T             TipLoss"},
+          {"breeze10_servodyn.dat", "\"default\"     DLL_DT", "DEFAULT       DLL_DT"}},
          [](const Model& model) {
              EXPECT_EQ(model.elastoDyn.tipRadius.value, 10.0);
              EXPECT_EQ(model.elastoDyn.tipRadius.source.key, "tiprad");
              EXPECT_EQ(model.main.airDensity.value, 1.2);
              EXPECT_EQ(model.servoDyn.generatorEfficiencyPercent.value, 95.5);
              EXPECT_TRUE(model.aeroDyn.tipLoss);
+             EXPECT_EQ(model.servoDyn.dllDt.value, "default");
          }},
         // Rows after the table are not read.
         {"row-after-table",
