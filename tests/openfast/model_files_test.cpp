@@ -351,6 +351,23 @@ TEST(OpenFastModelFiles, WhatTheFormatAllowsIsRead)
     }
 }
 
+TEST(OpenFastModelFiles, EachBladeIsReadFromItsOwnFile)
+{
+    const EditedDeck deck("blade-files", {{"breeze10_elastodyn.dat", "\"breeze10_elastodyn_blade.dat\"  BldFile(3)",
+                                           "\"blades/third.dat\"  BldFile(3)"}});
+    const fs::path folder = fs::path(deck.mainFile()).parent_path();
+    std::string text = readText(folder / "breeze10_elastodyn_blade.dat");
+    text.replace(text.find("1.03   AdjBlMs"), 14, "1.05   AdjBlMs");
+    fs::create_directory(folder / "blades");
+    std::ofstream(folder / "blades" / "third.dat", std::ios::binary) << text;
+
+    const Model model = readModel(deck.mainFile());
+    ASSERT_EQ(model.elastoDyn.blades.size(), 3U);
+    EXPECT_EQ(model.elastoDyn.blades[1].adjustBladeMass.value, 1.03);
+    EXPECT_EQ(model.elastoDyn.blades[2].adjustBladeMass.value, 1.05);
+    EXPECT_EQ(model.elastoDyn.blades[2].path, (folder / "blades" / "third.dat").string());
+}
+
 TEST(OpenFastModelFiles, WindowsLineEndingsReadAsTheSame)
 {
     const EditedDeck deck("crlf", {});
