@@ -125,7 +125,7 @@ TEST(OpenFastModelFiles, AModelThatCannotBeUsedIsNamedByFileLineAndKey)
          "DECK/breeze10.fst:34: EDFile: cannot open \"DECK/elastodyn.dat\""},
         {"folder-named",
          {{"breeze10.fst", "\"breeze10_servodyn.dat\"", "\"polars\""}},
-         "DECK/breeze10.fst:40: ServoFile: a folder, not a file: \"DECK/polars\""},
+         "DECK/breeze10.fst:40: ServoFile: \"DECK/polars\" is a folder, not a file"},
 
         // ElastoDyn.
         {"tip-radius-text",

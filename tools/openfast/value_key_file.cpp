@@ -153,16 +153,19 @@ ValueKeyFile parseValueKeyText(std::string_view text, const std::string& path, s
 
 ValueKeyFile readValueKeyFile(const std::string& path, std::size_t freeTextLines, const Source& namedBy)
 {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        if (namedBy.file.empty()) {
+            throw DescriptionError(path + ": a folder, not a file");
+        }
+        fail(namedBy, "\"" + path + "\" is a folder, not a file");
+    }
     auto cannot = [&](const std::string& what) {
         if (namedBy.file.empty()) {
             throw DescriptionError(path + ": " + what);
         }
         fail(namedBy, what + " \"" + path + "\"");
     };
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        cannot("a folder, not a file:");
-    }
     std::ifstream stream(path, std::ios::binary);
     if (!stream) {
         cannot("cannot open");
