@@ -187,6 +187,9 @@ TEST(OpenFastModelFiles, AModelThatCannotBeUsedIsNamedByFileLineAndKey)
         {"no-lift-column",
          {{"breeze10_aerodyn.dat", "          2   InCol_Cl", "          0   InCol_Cl"}},
          "DECK/breeze10_aerodyn.dat:57: InCol_Cl: must be at least 1, not 0"},
+        {"column-far-out",
+         {{"breeze10_aerodyn.dat", "          3   InCol_Cd", " 2000000000   InCol_Cd"}},
+         "DECK/polars/cylinder.dat:15: NumAlf: row 1 has 4 values; the table has 2000000000 columns"},
         {"airfoil-list-short",
          {{"breeze10_aerodyn.dat", "          3   NumAFfiles", "          4   NumAFfiles"}},
          "DECK/breeze10_aerodyn.dat:65: AFNames: NumAFfiles (line 61) gives 4 airfoil files; this line is not a file "

@@ -74,8 +74,9 @@ AeroDynBlade parseAeroDynBlade(const ValueKeyFile& file, std::size_t airfoilCoun
     const std::size_t chord = columnIndex(file, *header, columns, "BlChord");
     const std::size_t airfoil = columnIndex(file, *header, columns, "BlAFID");
     // Exactly NumBlNds rows, one after another: rows further down are not part of the table.
-    const TableRows table = readTableRows(file, *header + 1, static_cast<std::size_t>(nodes.value), columns,
-                                          nodes.source, false);
+    const TableRows table = readTableRows(
+        file, *header + 1, static_cast<std::size_t>(nodes.value), columns.size(),
+        [&](std::size_t column) { return columns[column]; }, nodes.source, false);
     blade.tableSource = {file.path, columns[span], file.lines[table.lineIndices.front()].number};
     requireRising(file, table, span, columns[span]);
     for (std::size_t row = 0; row < table.rows.size(); ++row) {

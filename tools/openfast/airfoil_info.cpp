@@ -38,18 +38,14 @@ void checkCoordinates(const ValueKeyFile& file)
     requireNotNegative(integerAt(file, index));
 }
 
-std::vector<std::string> columnNames(const PolarColumns& columns)
+// The name of a 1-based column, for messages.
+std::string columnName(const PolarColumns& columns, int column)
 {
-    const int count = std::max({columns.alpha, columns.lift, columns.drag, columns.moment});
-    std::vector<std::string> names;
-    for (int column = 1; column <= count; ++column) {
-        names.push_back(column == columns.alpha    ? "Alpha"
-                        : column == columns.lift   ? "Cl"
-                        : column == columns.drag   ? "Cd"
-                        : column == columns.moment ? "Cm"
-                                                   : "column " + std::to_string(column));
-    }
-    return names;
+    return column == columns.alpha    ? "Alpha"
+           : column == columns.lift   ? "Cl"
+           : column == columns.drag   ? "Cd"
+           : column == columns.moment ? "Cm"
+                                      : "column " + std::to_string(column);
 }
 
 }  // namespace
@@ -61,7 +57,10 @@ AirfoilFile parseAirfoilFile(const ValueKeyFile& file, const PolarColumns& colum
     checkCoordinates(file);
     const SourcedNumber tableCount = integerValue(file, "NumTabs");
     requireAtLeast(tableCount, 1.0);
-    const std::vector<std::string> names = columnNames(columns);
+    // Only the columns up to the last one used are read from a row.
+    const auto columnCount = static_cast<std::size_t>(
+        std::max({columns.alpha, columns.lift, columns.drag, columns.moment}));
+    auto nameOf = [&](std::size_t column) { return columnName(columns, static_cast<int>(column) + 1); };
 
     // Each table begins at its Re line and ends before the next one; its keys are looked for there only.
     std::size_t cursor = findFirstKey(file, "NumTabs", keyLines(file)).value_or(0) + 1;
@@ -89,10 +88,9 @@ AirfoilFile parseAirfoilFile(const ValueKeyFile& file, const PolarColumns& colum
         const SourcedNumber rowCount = integerAt(file, countLine);
         requireAtLeast(rowCount, 1.0);
 
-        const TableRows rows = readTableRows(file, countLine + 1, static_cast<std::size_t>(rowCount.value), names,
-                                             rowCount.source, true);
-        polar.tableSource = {file.path, names[static_cast<std::size_t>(columns.alpha - 1)],
-                             file.lines[rows.lineIndices.front()].number};
+        const TableRows rows = readTableRows(file, countLine + 1, static_cast<std::size_t>(rowCount.value), columnCount,
+                                             nameOf, rowCount.source, true);
+        polar.tableSource = {file.path, "Alpha", file.lines[rows.lineIndices.front()].number};
         requireRising(file, rows, static_cast<std::size_t>(columns.alpha - 1), "Alpha");
         for (const std::vector<double>& row : rows.rows) {
             polar.alphaDegrees.push_back(row[static_cast<std::size_t>(columns.alpha - 1)]);

@@ -22,8 +22,9 @@ ElastoDynBlade parseElastoDynBlade(const ValueKeyFile& file)
     const std::vector<std::string> columns = headerColumns(file, *header);
     const std::size_t fraction = columnIndex(file, *header, columns, "BlFract");
     const std::size_t massDensity = columnIndex(file, *header, columns, "BMassDen");
-    const TableRows table = readTableRows(file, *header + 1, static_cast<std::size_t>(stations.value), columns,
-                                          stations.source, false);
+    const TableRows table = readTableRows(
+        file, *header + 1, static_cast<std::size_t>(stations.value), columns.size(),
+        [&](std::size_t column) { return columns[column]; }, stations.source, false);
     blade.tableSource = {file.path, columns[fraction], file.lines[table.lineIndices.front()].number};
 
     requireRising(file, table, fraction, columns[fraction]);

@@ -403,8 +403,9 @@ std::size_t columnIndex(const ValueKeyFile& file, std::size_t headerIndex, const
     fail({file.path, std::string(name), file.lines[headerIndex].number}, "the table's header names no such column");
 }
 
-TableRows readTableRows(const ValueKeyFile& file, std::size_t from, std::size_t count,
-                        const std::vector<std::string>& columnNames, const Source& countAt, bool commentsBetweenRows)
+TableRows readTableRows(const ValueKeyFile& file, std::size_t from, std::size_t count, std::size_t columnCount,
+                        const std::function<std::string(std::size_t)>& columnName, const Source& countAt,
+                        bool commentsBetweenRows)
 {
     auto isRow = [&](std::size_t index) {
         const std::vector<Word>& words = file.lines[index].words;
@@ -435,18 +436,18 @@ TableRows readTableRows(const ValueKeyFile& file, std::size_t from, std::size_t 
         }
         const std::vector<Word>& words = file.lines[index].words;
         const std::string rowName = "row " + std::to_string(table.rows.size() + 1);
-        if (words.size() < columnNames.size()) {
-            fail({file.path, countAt.key, file.lines[index].number},
-                 rowName + " has " + std::to_string(words.size()) + " values; the table has " +
-                     std::to_string(columnNames.size()) + " columns");
+        if (words.size() < columnCount) {
+            fail({file.path, countAt.key, file.lines[index].number}, rowName + " has " + std::to_string(words.size()) +
+                                                                         " values; the table has " +
+                                                                         std::to_string(columnCount) + " columns");
         }
         std::vector<double> row;
-        for (std::size_t column = 0; column < columnNames.size(); ++column) {
+        for (std::size_t column = 0; column < columnCount; ++column) {
             const std::optional<double> value = numberOf(words[column]);
             if (!value) {
                 const bool infinite = turbine::parseNumber(words[column].text).status ==
                                       turbine::NumberStatus::notFinite;
-                fail({file.path, columnNames[column], file.lines[index].number},
+                fail({file.path, columnName(column), file.lines[index].number},
                      rowName + ": " + quotedText(words[column]) +
                          (infinite ? " is not a finite number" : " is not a number"));
             }

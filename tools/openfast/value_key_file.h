@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,7 +99,8 @@ std::string numberedKey(std::string_view key, std::size_t number);
 // A file name as OpenFAST resolves it: relative to the folder of the file that names it.
 std::string resolvedPath(const std::string& namingFile, const std::string& name);
 
-// A table of numbers: `count` rows of `columnNames.size()` numbers each (further words on a row are not read).
+// A table of numbers: `count` rows of `columnCount` numbers each (further words on a row are not read); a fault in a
+// cell is named by `columnName` of its 0-based column.
 // The rows begin at the first line at or after `from` whose first word is a number; lines before it (headers,
 // units, comments) are skipped. The rows follow one another; with `commentsBetweenRows`, blank and comment lines
 // between them are skipped as well. `countAt` is the line of the key that gives the count.
@@ -106,8 +108,9 @@ struct TableRows {
     std::vector<std::vector<double>> rows;
     std::vector<std::size_t> lineIndices;
 };
-TableRows readTableRows(const ValueKeyFile& file, std::size_t from, std::size_t count,
-                        const std::vector<std::string>& columnNames, const Source& countAt, bool commentsBetweenRows);
+TableRows readTableRows(const ValueKeyFile& file, std::size_t from, std::size_t count, std::size_t columnCount,
+                        const std::function<std::string(std::size_t)>& columnName, const Source& countAt,
+                        bool commentsBetweenRows);
 
 // The first line at or after `from` whose first word is `firstColumn`: a table's header of column names.
 std::optional<std::size_t> findTableHeader(const ValueKeyFile& file, std::string_view firstColumn, std::size_t from);
