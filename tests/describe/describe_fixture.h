@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "openfast_model.h"
@@ -90,6 +91,15 @@ inline openfast::Model smallModel()
     sd.pitchControlType = number(0, "sd.dat", "Ptch_Cntrl", 78);
     sd.dllProcName = text("DISCON", "sd.dat", "DLL_ProcName", 72);
     return m;
+}
+
+inline std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) {
+        throw std::logic_error("no \"" + from + "\" in the text");
+    }
+    return text.replace(at, from.size(), to);
 }
 
 inline std::string fileText(const std::filesystem::path& path)

@@ -67,15 +67,16 @@ DescribedSurface describeSurface(const turbine::BemRotor& rotor, const std::opti
     const auto start = std::chrono::steady_clock::now();
     DescribedSurface described;
     described.bem = turbine::computeBemSurface(rotor, grid);
-    if (!request.tipSpeedRatios && base) {
+    // Rows are added until 1.5 x the optimum lies within: an optimum on the first pass's edge moves out with them.
+    while (!request.tipSpeedRatios && base) {
         const double optimum = optimumAtPitch(described.bem.table, base->limits.minPitch).tipSpeedRatio;
-        const GridAxis whole = tipSpeedRatioAxis(tipSpeedRatioLimit(base, radius, optimum));
-        const std::vector<double> all = axisValues(whole);
-        if (all.size() > grid.tipSpeedRatios.size()) {
-            grid.tipSpeedRatios.assign(all.begin() + static_cast<std::ptrdiff_t>(grid.tipSpeedRatios.size()),
-                                       all.end());
-            appendRows(described.bem, turbine::computeBemSurface(rotor, grid));
+        const std::vector<double> all = axisValues(tipSpeedRatioAxis(tipSpeedRatioLimit(base, radius, optimum)));
+        const std::size_t have = described.bem.table.tipSpeedRatios.size();
+        if (all.size() <= have) {
+            break;
         }
+        grid.tipSpeedRatios.assign(all.begin() + static_cast<std::ptrdiff_t>(have), all.end());
+        appendRows(described.bem, turbine::computeBemSurface(rotor, grid));
     }
     described.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return described;

@@ -23,8 +23,8 @@ struct DescribedSurface {
 };
 
 // The rotor's surface over the grid. The default tip-speed ratio axis is computed first up to the slowest steady
-// point (or 18 without a base); where 1.5 x the region-2 optimum found on it lies beyond, the rows up to there are
-// computed in a second pass and appended (each point stands alone, so the result is that of one pass).
+// point (or 18 without a base); while 1.5 x the region-2 optimum found on it lies beyond, the rows up to there are
+// computed and appended (each point stands alone, so the result is that of one pass over the whole axis).
 DescribedSurface describeSurface(const turbine::BemRotor& rotor, const std::optional<turbine::TurbineDescription>& base,
                                  double radius, const SurfaceRequest& request);
 
