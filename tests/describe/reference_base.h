@@ -12,7 +12,7 @@ namespace discon::describe {
 inline std::string referenceBaseText(const std::string& examplesFolder)
 {
     std::ifstream file(examplesFolder + "/vorn5mw.yaml", std::ios::binary);
-    std::istringstream lines(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    std::istringstream lines(std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
     std::string base;
     bool keep = true;
     for (std::string line; std::getline(lines, line);) {

@@ -81,7 +81,7 @@ TEST_F(SharedDeck, EveryFigureTheModelGivesAgreesWithTheReferenceDescription)
     EXPECT_NEAR(d.rotor.radius, reference.rotor.radius * std::cos(2.5 * kDegree), 1e-12);
     EXPECT_EQ(d.drivetrain.gearboxRatio, reference.drivetrain.gearboxRatio);
     EXPECT_EQ(d.drivetrain.generatorInertia, reference.drivetrain.generatorInertia);
-    EXPECT_NEAR(d.drivetrain.generatorEfficiency, reference.drivetrain.generatorEfficiency, 1e-15);
+    EXPECT_EQ(d.drivetrain.generatorEfficiency, reference.drivetrain.generatorEfficiency);
     EXPECT_EQ(d.drivetrain.gearboxEfficiency, reference.drivetrain.gearboxEfficiency);
     EXPECT_EQ(d.airDensity, reference.airDensity);
     EXPECT_EQ(d.name, reference.name);

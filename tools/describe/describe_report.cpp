@@ -161,13 +161,14 @@ std::string surfacePlotScript(const DescribeResult& result, const std::string& c
               "set xrange [" +
               formatNumber(table.tipSpeedRatios.front()) + ":" + formatNumber(table.tipSpeedRatios.back()) +
               "]\n"
-              "set yrange [0:*]\n";
+              "set yrange [0:" +
+              formatNumber(1.2 * std::max(result.peak.powerCoefficient, 0.01)) + "]\n";
     const std::string optimum = formatNumber(result.regionTwo.tipSpeedRatio) + "," +
                                 formatNumber(result.regionTwo.powerCoefficient);
     script += "set label 1 " +
               gnuplotQuoted("region-2 optimum: Cp " + formatFixed(result.regionTwo.powerCoefficient, 4) +
                             " at tip-speed ratio " + formatFixed(result.regionTwo.tipSpeedRatio, 2)) +
-              " at " + optimum + " point pt 7 ps 1.5 lc rgb 'black' offset 1,1\n";
+              " at " + optimum + " point pt 7 ps 1.5 lc rgb 'black' offset 1.5,0.8\n";
     script += "plot ";
     bool first = true;
     for (const double pitch : shownPitches(table, result.regionTwoPitch / kDegree)) {

@@ -26,7 +26,8 @@ std::string figureLine(const std::string& key, const ModelFigure& figure, bool c
     return line("  ", key, turbine::formatNumber(figure.value), comments ? figure.origin : "");
 }
 
-std::string degrees(double radians) { return turbine::formatNumber(radians * (180.0 / std::numbers::pi)); }
+// For the comments: the angle in degrees, as a reader checks it.
+std::string degrees(double radians) { return turbine::formatFixed(radians * (180.0 / std::numbers::pi), 4); }
 
 }  // namespace
 

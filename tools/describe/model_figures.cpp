@@ -33,7 +33,10 @@ ModelFigure efficiency(const openfast::SourcedNumber& percent)
     if (!(percent.value > 0.0 && percent.value <= 100.0)) {
         fault(percent.source, turbine::formatNumber(percent.value) + " % is out of range: it must lie in (0, 100] %");
     }
-    return {percent.value / 100.0, percent.source.key + " " + turbine::formatNumber(percent.value) + " % (" +
+    // The decimal point moved in the shortest text of the value: 94.4 % is 0.944, where 94.4 / 100 is 0.9440000000000001.
+    const turbine::NumberText shifted = turbine::parseNumber(turbine::formatNumber(percent.value) + "e-2");
+    const double fraction = shifted.status == turbine::NumberStatus::ok ? shifted.value : percent.value / 100.0;
+    return {fraction, percent.source.key + " " + turbine::formatNumber(percent.value) + " % (" +
                                        percent.source.file + ":" + std::to_string(percent.source.line) + ")"};
 }
 
