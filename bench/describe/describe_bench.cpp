@@ -41,8 +41,8 @@ void BM_DescribeSurface(benchmark::State& state)
     const discon::openfast::Model model = discon::openfast::readModel(kDeck);
     const ModelFigures figures = modelFigures(model);
     const discon::turbine::BemRotor rotor = bemRotor(model, figures);
-    const BaseDescription base =
-        readBaseDescription((folder / "base.yaml").string(), figures, "vorn5mw", "vorn5mw-performance.txt");
+    const BaseDescription base = readBaseDescription((folder / "base.yaml").string(), figures, "vorn5mw",
+                                                     "vorn5mw-performance.txt");
     for (auto _ : state) {
         benchmark::DoNotOptimize(describeSurface(rotor, base.description, figures.radius.value, SurfaceRequest{}));
     }

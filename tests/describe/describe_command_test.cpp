@@ -91,10 +91,11 @@ TEST_F(DescribeCommand, WithABaseTheDescriptionAndItsTableLoadAsATurbine)
     EXPECT_EQ(turbine.table.pitchDegrees, (std::vector<double>{-2, 2, 6, 10}));
     EXPECT_EQ(turbine.table.thrustCoefficients.size(), 20U);
     EXPECT_EQ(turbine.table.torqueCoefficients.size(), 20U);
-    for (const std::string& part : std::vector<std::string>{"Figures from the model:", "rotor inertia", "23088.418 kg m^2", "From the base",
-                             "at a wind speed of 8 m/s", "shaft tilt, yaw and shear are neglected",
-                             "tip-speed ratio 2 to 10 every 2 (5), pitch -2 to 10 deg every 4 deg (4): 20 points in",
-                             "Cp_max", "region-2 optimum at limits.min_pitch 0 deg", "Wrote " + output()}) {
+    for (const std::string& part : std::vector<std::string>{
+             "Figures from the model:", "rotor inertia", "23088.418 kg m^2", "From the base",
+             "at a wind speed of 8 m/s", "shaft tilt, yaw and shear are neglected",
+             "tip-speed ratio 2 to 10 every 2 (5), pitch -2 to 10 deg every 4 deg (4): 20 points in", "Cp_max",
+             "region-2 optimum at limits.min_pitch 0 deg", "Wrote " + output()}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
     }
 }
@@ -110,7 +111,8 @@ TEST_F(DescribeCommand, WithoutABaseTheDefaultGridAndANote)
     const std::string summary = fileText(folder / "summary.txt");
     EXPECT_NE(summary.find("note: operation and limits are left out of breeze10.yaml"), std::string::npos) << summary;
     EXPECT_NE(summary.find("at a wind speed of 9.5 m/s"), std::string::npos) << summary;
-    const turbine::PerformanceTable table = turbine::readPerformanceTable((folder / "breeze10-performance.txt").string());
+    const turbine::PerformanceTable table = turbine::readPerformanceTable(
+        (folder / "breeze10-performance.txt").string());
     EXPECT_EQ(table.tipSpeedRatios.front(), 1.0);
     EXPECT_EQ(table.tipSpeedRatios.back(), 18.0);
     EXPECT_EQ(table.tipSpeedRatios.size(), 69U);
@@ -139,7 +141,8 @@ TEST_F(DescribeCommand, ExitStatusesAndTheirMessages)
         {{deck, "--tsr", "0:10:1"}, 2, "bad value \"0:10:1\" for --tsr: expected FROM:TO:STEP with 0 < FROM < TO"},
         {{deck, "--tsr", "1:1e9:1"}, 2, "for --tsr"},
         {{deck, "--pitch", "-95:10:1"}, 2, "for --pitch: expected FROM:TO:STEP in deg with -90 <= FROM < TO <= 90"},
-        {{deck, "--pitch", "5:20:5", "--base", base}, 2,
+        {{deck, "--pitch", "5:20:5", "--base", base},
+         2,
          "--pitch 5 to 20 deg does not cover limits.min_pitch of " + base + " (0 deg)"},
         {{(folder / "none.fst").string()}, 2, "none.fst"},
         {{deck, "--base", (folder / "none.yaml").string()}, 2, "none.yaml: cannot open the base description"},
@@ -159,9 +162,9 @@ TEST_F(DescribeCommand, AModelOrBaseThatCannotBeUsedStopsIt)
     edit("breeze10_servodyn.dat", "       95.5   GenEff", "      120.5   GenEff");
     Run run = describe({deck, "-o", output()});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind("discon-describe: " + (folder / "deck" / "breeze10_servodyn.dat").string() + ":21: GenEff: ",
-                            0),
-              0U)
+    EXPECT_EQ(
+        run.err.rfind("discon-describe: " + (folder / "deck" / "breeze10_servodyn.dat").string() + ":21: GenEff: ", 0),
+        0U)
         << run.err;
     EXPECT_FALSE(fs::exists(output()));
 
@@ -169,8 +172,9 @@ TEST_F(DescribeCommand, AModelOrBaseThatCannotBeUsedStopsIt)
     const std::string base = write("base.yaml", smallBase + "drivetrain:\n  gearbox_ratio: 30\n");
     run = describe({deck, "--base", base, "-o", output()});
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(base + ":15: drivetrain.gearbox_ratio: \"30\" in " + base + ", but the model gives 25 from "
-                                  "GBRatio"),
+    EXPECT_NE(run.err.find(base + ":15: drivetrain.gearbox_ratio: \"30\" in " + base +
+                           ", but the model gives 25 from "
+                           "GBRatio"),
               std::string::npos)
         << run.err;
 }

@@ -171,8 +171,9 @@ TEST_F(UnsupportedModels, AreRefusedNamingTheKey)
     model.aeroDyn.bladeFiles[2].value = first;
     EXPECT_EQ(errorOf<UnsupportedModel>(model), "no error");
     model.aeroDyn.bladeFiles[2].value = other;
-    EXPECT_EQ(errorOf<UnsupportedModel>(model), "ad.dat:74: ADBlFile(3): \"" + other + "\" differs from ADBlFile(1) \"" +
-                                                    first + "\": the surface is axisymmetric and takes one blade for all");
+    EXPECT_EQ(errorOf<UnsupportedModel>(model), "ad.dat:74: ADBlFile(3): \"" + other +
+                                                    "\" differs from ADBlFile(1) \"" + first +
+                                                    "\": the surface is axisymmetric and takes one blade for all");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "describe_surface.h"
 #include "describe_fixture.h"
+#include "describe_surface.h"
 #include "model_figures.h"
 
 namespace discon::describe {

@@ -120,8 +120,8 @@ TEST(PerformanceTable, AWrittenTableReadsBackBitForBit)
     table.tipSpeedRatios = {1.0, 7.25};
     table.powerCoefficients = {-0.123456789012345678, 0.48, 1.0 / 3.0, 2e-17, 0.0, -0.0};
     table.thrustCoefficients = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
-    const PerformanceTable read =
-        parsePerformanceTable(performanceTableText(table, {"a rotor", "of two lines"}, 8.5), "t.txt");
+    const PerformanceTable read = parsePerformanceTable(performanceTableText(table, {"a rotor", "of two lines"}, 8.5),
+                                                        "t.txt");
     EXPECT_EQ(read.pitchDegrees, table.pitchDegrees);
     EXPECT_EQ(read.tipSpeedRatios, table.tipSpeedRatios);
     EXPECT_EQ(read.powerCoefficients, table.powerCoefficients);

@@ -13,7 +13,7 @@ namespace discon::describe {
 
 namespace {
 
-constexpr const char* kControllerKeys[] = {"pitch_natural_frequency", "pitch_damping",  "region_2_start",
+constexpr const char* kControllerKeys[] = {"pitch_natural_frequency", "pitch_damping",   "region_2_start",
                                            "region_3_start",          "region_2_5_slip", "fine_pitch",
                                            "filter_corner_frequency", "region_2_gain"};
 

@@ -101,10 +101,10 @@ std::string nodesWithoutRootWarning(const turbine::BemSurface& surface, std::siz
     }
     using turbine::formatNumber;
     return "the BEM residual has no root at " + std::to_string(nodes.size()) + " blade nodes of " +
-           std::to_string(at.size()) + " of the surface's " + std::to_string(points) +
-           " points (tip-speed ratio " + formatNumber(lowRatio) + " to " + formatNumber(highRatio) + ", pitch " +
-           formatNumber(lowPitch) + " to " + formatNumber(highPitch) + " deg, nodes " + std::to_string(lowNode + 1) +
-           " to " + std::to_string(highNode + 1) + "): those nodes are taken without induction there";
+           std::to_string(at.size()) + " of the surface's " + std::to_string(points) + " points (tip-speed ratio " +
+           formatNumber(lowRatio) + " to " + formatNumber(highRatio) + ", pitch " + formatNumber(lowPitch) + " to " +
+           formatNumber(highPitch) + " deg, nodes " + std::to_string(lowNode + 1) + " to " +
+           std::to_string(highNode + 1) + "): those nodes are taken without induction there";
 }
 
 }  // namespace
@@ -218,8 +218,10 @@ int runDescribeCommand(const std::vector<std::string>& arguments, std::ostream& 
         }
     }
 
-    const std::optional<turbine::TurbineDescription> baseDescription =
-        base ? std::optional<turbine::TurbineDescription>(base->description) : std::nullopt;
+    const std::optional<turbine::TurbineDescription> baseDescription = base
+                                                                           ? std::optional<turbine::TurbineDescription>(
+                                                                                 base->description)
+                                                                           : std::nullopt;
     const DescribedSurface surface = describeSurface(rotor, baseDescription, figures.radius.value, request);
     turbine::PerformanceTable table = surface.bem.table;
     table.path = tablePath;
@@ -270,8 +272,8 @@ int runDescribeCommand(const std::vector<std::string>& arguments, std::ostream& 
 
     result.warnings = servoDynWarnings(model);
     if (!surface.bem.nodesWithoutRoot.empty()) {
-        result.warnings.push_back(nodesWithoutRootWarning(
-            surface.bem, table.tipSpeedRatios.size() * table.pitchDegrees.size()));
+        result.warnings.push_back(
+            nodesWithoutRootWarning(surface.bem, table.tipSpeedRatios.size() * table.pitchDegrees.size()));
     }
     if (!base) {
         result.notes.push_back("operation and limits are left out of " + descriptionPath +

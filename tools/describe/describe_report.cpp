@@ -55,7 +55,8 @@ std::string summaryText(const DescribeResult& r)
     const openfast::AeroDyn& ad = r.model->aeroDyn;
     std::string text = "discon-describe: " + r.name + " from " + r.modelPath + "\n\nFigures from the model:\n";
     text += row("air density", formatNumber(f.airDensity.value) + " kg/m^3", f.airDensity.origin);
-    text += row("kinematic viscosity", formatNumber(f.kinematicViscosity.value) + " m^2/s", f.kinematicViscosity.origin);
+    text += row("kinematic viscosity", formatNumber(f.kinematicViscosity.value) + " m^2/s",
+                f.kinematicViscosity.origin);
     text += row("blades", std::to_string(f.bladeCount), originOf(r.model->elastoDyn.bladeCount.source));
     text += row("tip, hub radius", formatNumber(f.tipRadius) + " m, " + formatNumber(f.hubRadius) + " m",
                 "TipRad, HubRad (" + r.model->elastoDyn.path + ")");
@@ -68,8 +69,8 @@ std::string summaryText(const DescribeResult& r)
     text += row("gearbox efficiency", formatNumber(f.gearboxEfficiency.value), f.gearboxEfficiency.origin);
     text += row("generator inertia", formatNumber(f.generatorInertia.value) + " kg m^2", f.generatorInertia.origin);
     text += row("generator efficiency", formatNumber(f.generatorEfficiency.value), f.generatorEfficiency.origin);
-    text += row("blade", std::to_string(ad.blade.nodes.size()) + " nodes, " + std::to_string(ad.airfoils.size()) +
-                             " airfoils",
+    text += row("blade",
+                std::to_string(ad.blade.nodes.size()) + " nodes, " + std::to_string(ad.airfoils.size()) + " airfoils",
                 ad.blade.path);
     text += row("AeroDyn options",
                 "AFTabMod " + formatNumber(ad.tableMode.value) +
@@ -131,10 +132,9 @@ std::vector<double> shownPitches(const turbine::PerformanceTable& table, double 
         if (wanted > table.pitchDegrees.back() + 1e-9) {
             break;
         }
-        const auto nearest = std::min_element(table.pitchDegrees.begin(), table.pitchDegrees.end(),
-                                              [&](double a, double b) {
-                                                  return std::abs(a - wanted) < std::abs(b - wanted);
-                                              });
+        const auto nearest = std::min_element(
+            table.pitchDegrees.begin(), table.pitchDegrees.end(),
+            [&](double a, double b) { return std::abs(a - wanted) < std::abs(b - wanted); });
         if (shown.empty() || *nearest != shown.back()) {
             shown.push_back(*nearest);
         }

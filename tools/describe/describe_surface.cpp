@@ -90,8 +90,7 @@ SurfacePeak surfacePeak(const turbine::PowerSurface& surface)
     std::size_t bestColumn = 0;
     for (std::size_t row = 0; row < ratios.size(); ++row) {
         for (std::size_t column = 0; column < pitches.size(); ++column) {
-            if (surface.values[row * pitches.size() + column] >
-                surface.values[bestRow * pitches.size() + bestColumn]) {
+            if (surface.values[row * pitches.size() + column] > surface.values[bestRow * pitches.size() + bestColumn]) {
                 bestRow = row;
                 bestColumn = column;
             }

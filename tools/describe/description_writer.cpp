@@ -70,16 +70,15 @@ std::string modelSectionsText(const ModelFigures& figures, const std::string& ta
 std::string descriptionText(const DescriptionSource& source)
 {
     const ModelFigures& f = *source.figures;
-    std::string text = "# " + source.name + ": written by discon-describe from the OpenFAST model " +
-                       source.modelPath + (source.base ? " and the base description " + source.base->path : "") +
+    std::string text = "# " + source.name + ": written by discon-describe from the OpenFAST model " + source.modelPath +
+                       (source.base ? " and the base description " + source.base->path : "") +
                        ".\n"
                        "# SI units throughout: m, kg m^2, rad, rad/s, W, N m, s. Each figure from the model names the "
                        "keys and files it comes from.\n"
                        "# Read from the model beside them: NumBl " +
-                       std::to_string(f.bladeCount) + ", TipRad " + turbine::formatNumber(f.tipRadius) +
-                       " m, HubRad " + turbine::formatNumber(f.hubRadius) + " m, PreCone " +
-                       turbine::formatNumber(f.preconeDegrees) + " deg, ShftTilt " +
-                       turbine::formatNumber(f.shaftTiltDegrees) + " deg, kinematic viscosity " +
+                       std::to_string(f.bladeCount) + ", TipRad " + turbine::formatNumber(f.tipRadius) + " m, HubRad " +
+                       turbine::formatNumber(f.hubRadius) + " m, PreCone " + turbine::formatNumber(f.preconeDegrees) +
+                       " deg, ShftTilt " + turbine::formatNumber(f.shaftTiltDegrees) + " deg, kinematic viscosity " +
                        turbine::formatNumber(f.kinematicViscosity.value) + " m^2/s from " +
                        f.kinematicViscosity.origin +
                        ".\n"
@@ -116,12 +115,12 @@ std::string descriptionText(const DescriptionSource& source)
     const turbine::ControllerDesign& c = d.controller;
     text += "controller:\n";
     for (const std::string& key : source.base->controllerKeys) {
-        const double value = key == "pitch_natural_frequency" ? c.pitchNaturalFrequency
-                             : key == "pitch_damping"         ? c.pitchDamping
-                             : key == "region_2_start"        ? c.region2Start
-                             : key == "region_3_start"        ? c.region3Start
-                             : key == "region_2_5_slip"       ? c.region25Slip
-                             : key == "fine_pitch"            ? c.finePitch
+        const double value = key == "pitch_natural_frequency"   ? c.pitchNaturalFrequency
+                             : key == "pitch_damping"           ? c.pitchDamping
+                             : key == "region_2_start"          ? c.region2Start
+                             : key == "region_3_start"          ? c.region3Start
+                             : key == "region_2_5_slip"         ? c.region25Slip
+                             : key == "fine_pitch"              ? c.finePitch
                              : key == "filter_corner_frequency" ? c.filterCornerFrequency
                                                                 : c.region2Gain.value_or(0.0);
         text += line("  ", key, turbine::formatNumber(value), "");

@@ -33,11 +33,12 @@ ModelFigure efficiency(const openfast::SourcedNumber& percent)
     if (!(percent.value > 0.0 && percent.value <= 100.0)) {
         fault(percent.source, turbine::formatNumber(percent.value) + " % is out of range: it must lie in (0, 100] %");
     }
-    // The decimal point moved in the shortest text of the value: 94.4 % is 0.944, where 94.4 / 100 is 0.9440000000000001.
+    // The decimal point moved in the shortest text of the value: 94.4 % is 0.944, where 94.4 / 100 is
+    // 0.9440000000000001.
     const turbine::NumberText shifted = turbine::parseNumber(turbine::formatNumber(percent.value) + "e-2");
     const double fraction = shifted.status == turbine::NumberStatus::ok ? shifted.value : percent.value / 100.0;
-    return {fraction, percent.source.key + " " + turbine::formatNumber(percent.value) + " % (" +
-                                       percent.source.file + ":" + std::to_string(percent.source.line) + ")"};
+    return {fraction, percent.source.key + " " + turbine::formatNumber(percent.value) + " % (" + percent.source.file +
+                          ":" + std::to_string(percent.source.line) + ")"};
 }
 
 ModelFigure positive(const openfast::SourcedNumber& number, bool zeroAllowed)
@@ -136,10 +137,10 @@ ModelFigures modelFigures(const openfast::Model& model)
     const openfast::SourcedNumber& cone = ed.preconeDegrees.at(0);
     for (const openfast::SourcedNumber& other : ed.preconeDegrees) {
         if (other.value != cone.value) {
-            throw UnsupportedModel(turbine::messageText(
-                where(other.source) + ": " + turbine::formatNumber(other.value) + " deg differs from " +
-                cone.source.key + " (" + turbine::formatNumber(cone.value) +
-                " deg): the surface takes one cone angle for all blades"));
+            throw UnsupportedModel(turbine::messageText(where(other.source) + ": " +
+                                                        turbine::formatNumber(other.value) + " deg differs from " +
+                                                        cone.source.key + " (" + turbine::formatNumber(cone.value) +
+                                                        " deg): the surface takes one cone angle for all blades"));
         }
     }
     if (!(std::abs(cone.value) < 90.0)) {
@@ -147,19 +148,19 @@ ModelFigures modelFigures(const openfast::Model& model)
     }
     figures.preconeDegrees = cone.value;
     figures.shaftTiltDegrees = ed.shaftTiltDegrees.value;
-    figures.radius = {figures.tipRadius * std::cos(cone.value * kDegree),
-                      "TipRad cos(" + cone.source.key + "): " + originOf(ed.tipRadius.source) + ", " +
-                          originOf(cone.source)};
+    figures.radius = {figures.tipRadius * std::cos(cone.value * kDegree), "TipRad cos(" + cone.source.key +
+                                                                              "): " + originOf(ed.tipRadius.source) +
+                                                                              ", " + originOf(cone.source)};
 
     if (ed.blades.empty() || ed.bladeNodes.value < 1.0) {
         fault(ed.bladeNodes.source, "the rotor inertia needs at least one blade node");
     }
-    figures.rotorInertia = {rotorInertia(ed),
-                            "as ElastoDyn computes it from " + ed.hubInertia.source.key + ", " +
-                                ed.bladeNodes.source.key + ", TipRad, HubRad, PreCone and TipMass (" + ed.path +
-                                "), AdjBlMs and BMassDen (" + ed.blades.front().path + ")"};
+    figures.rotorInertia = {rotorInertia(ed), "as ElastoDyn computes it from " + ed.hubInertia.source.key + ", " +
+                                                  ed.bladeNodes.source.key + ", TipRad, HubRad, PreCone and TipMass (" +
+                                                  ed.path + "), AdjBlMs and BMassDen (" + ed.blades.front().path + ")"};
     if (!(figures.rotorInertia.value > 0.0)) {
-        fault(ed.hubInertia.source, "the rotor's inertia comes to " + turbine::formatNumber(figures.rotorInertia.value) +
+        fault(ed.hubInertia.source, "the rotor's inertia comes to " +
+                                        turbine::formatNumber(figures.rotorInertia.value) +
                                         " kg m^2: it must be positive");
     }
     figures.gearboxRatio = positive(ed.gearboxRatio, false);
@@ -200,10 +201,10 @@ turbine::BemRotor bemRotor(const openfast::Model& model, const ModelFigures& fig
     const std::size_t blades = std::min(ad.bladeFiles.size(), static_cast<std::size_t>(figures.bladeCount));
     for (std::size_t b = 1; b < blades; ++b) {
         if (!sameFile(ad.bladeFiles[0].value, ad.bladeFiles[b].value)) {
-            throw UnsupportedModel(turbine::messageText(
-                where(ad.bladeFiles[b].source) + ": \"" + ad.bladeFiles[b].value + "\" differs from " +
-                ad.bladeFiles[0].source.key + " \"" + ad.bladeFiles[0].value +
-                "\": the surface is axisymmetric and takes one blade for all"));
+            throw UnsupportedModel(turbine::messageText(where(ad.bladeFiles[b].source) + ": \"" +
+                                                        ad.bladeFiles[b].value + "\" differs from " +
+                                                        ad.bladeFiles[0].source.key + " \"" + ad.bladeFiles[0].value +
+                                                        "\": the surface is axisymmetric and takes one blade for all"));
         }
     }
 
@@ -246,8 +247,8 @@ turbine::BemRotor bemRotor(const openfast::Model& model, const ModelFigures& fig
                                             turbine::formatNumber(node.span) + " m names no airfoil (AFNames has " +
                                             std::to_string(rotor.airfoils.size()) + ")");
         }
-        rotor.nodes.push_back({node.span, node.twistDegrees * kDegree, node.chord,
-                               static_cast<std::size_t>(node.airfoil - 1)});
+        rotor.nodes.push_back(
+            {node.span, node.twistDegrees * kDegree, node.chord, static_cast<std::size_t>(node.airfoil - 1)});
     }
     return rotor;
 }

@@ -18,9 +18,8 @@ std::string warningAt(const openfast::Source& source, const std::string& what)
 void checkMode(const openfast::SourcedNumber& mode, const char* demand, std::vector<std::string>& warnings)
 {
     if (mode.value != 5.0) {
-        warnings.push_back(warningAt(mode.source, "is " + turbine::formatNumber(mode.value) +
-                                                      ": OpenFAST takes the " + demand +
-                                                      " from the controller library only with 5"));
+        warnings.push_back(warningAt(mode.source, "is " + turbine::formatNumber(mode.value) + ": OpenFAST takes the " +
+                                                      demand + " from the controller library only with 5"));
     }
 }
 
@@ -54,8 +53,8 @@ std::vector<std::string> servoDynWarnings(const openfast::Model& model)
                                          ": the controller demands one collective pitch, so it must be 0"));
     }
     if (servo.dllProcName.value != "DISCON") {
-        warnings.push_back(warningAt(servo.dllProcName.source, "is \"" + servo.dllProcName.value +
-                                                                   "\": the library's entry point is DISCON"));
+        warnings.push_back(warningAt(servo.dllProcName.source,
+                                     "is \"" + servo.dllProcName.value + "\": the library's entry point is DISCON"));
     }
     return warnings;
 }

@@ -249,16 +249,18 @@ TurbineDescription parseTurbineDescription(std::string_view yaml, const std::str
     turbine.rotor.performancePath = resolvedPath(path, turbine.rotor.performance);
 
     const Section drivetrain = openSection(
-        path, *subsection(top, "drivetrain", true, "gearbox_ratio, generator_inertia, generator_efficiency"), "drivetrain",
-        {"gearbox_ratio", "generator_inertia", "generator_efficiency", "gearbox_efficiency"});
+        path, *subsection(top, "drivetrain", true, "gearbox_ratio, generator_inertia, generator_efficiency"),
+        "drivetrain", {"gearbox_ratio", "generator_inertia", "generator_efficiency", "gearbox_efficiency"});
     turbine.drivetrain.gearboxRatio = requiredNumber(drivetrain, "gearbox_ratio", kPositive);
     turbine.drivetrain.generatorInertia = requiredNumber(drivetrain, "generator_inertia", kNotNegative);
     turbine.drivetrain.generatorEfficiency = requiredNumber(drivetrain, "generator_efficiency", kFraction);
     turbine.drivetrain.gearboxEfficiency = numberOrDefault(drivetrain, "gearbox_efficiency", 1.0, kFraction);
 
     const Section operation = openSection(
-        path, *subsection(top, "operation", true, "rated_power, rated_rotor_speed, min_rotor_speed, cut_in_wind, cut_out_wind"), "operation",
-        {"rated_power", "rated_rotor_speed", "min_rotor_speed", "cut_in_wind", "cut_out_wind"});
+        path,
+        *subsection(top, "operation", true,
+                    "rated_power, rated_rotor_speed, min_rotor_speed, cut_in_wind, cut_out_wind"),
+        "operation", {"rated_power", "rated_rotor_speed", "min_rotor_speed", "cut_in_wind", "cut_out_wind"});
     OperationDescription& op = turbine.operation;
     op.ratedPower = requiredNumber(operation, "rated_power", kPositive);
     op.ratedRotorSpeed = requiredNumber(operation, "rated_rotor_speed", kPositive);
@@ -272,8 +274,8 @@ TurbineDescription parseTurbineDescription(std::string_view yaml, const std::str
             formatNumber(op.cutOutWind) + " must be above operation.cut_in_wind (" + formatNumber(op.cutInWind) + ")");
 
     const Section limits = openSection(
-        path, *subsection(top, "limits", true, "min_pitch, max_pitch, max_pitch_rate, max_torque, max_torque_rate"), "limits",
-        {"min_pitch", "max_pitch", "max_pitch_rate", "max_torque", "max_torque_rate", "min_torque"});
+        path, *subsection(top, "limits", true, "min_pitch, max_pitch, max_pitch_rate, max_torque, max_torque_rate"),
+        "limits", {"min_pitch", "max_pitch", "max_pitch_rate", "max_torque", "max_torque_rate", "min_torque"});
     LimitsDescription& limit = turbine.limits;
     limit.minPitch = requiredNumber(limits, "min_pitch", kAngle);
     limit.maxPitch = requiredNumber(limits, "max_pitch", kAngle);
