@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed tools work without the build tree: builds a copy of the sources, installs it into a scratch prefix,
 # deletes the copy and its build (every build-tree path the tools could lean on), then runs discon-sim with no
-# options and discon-check on the installed example from an unrelated folder.
+# options and discon-check on the installed example from an unrelated folder, and finds the other tools installed.
 #   install_test.sh SOURCE_DIR CMAKE GENERATOR C_COMPILER CXX_COMPILER
 set -euo pipefail
 source_dir=$1
@@ -46,4 +46,7 @@ grep -qxF "Reading parameter file:$prefix/share/discon/examples/vorn5mw.in" sim.
 
 "$prefix/bin/discon-check" "$prefix/share/discon/examples/vorn5mw.in" >check.out 2>&1 ||
   { cat check.out; fail "discon-check on the installed example"; }
-echo "ok: the installed discon-sim and discon-check run with the build tree gone"
+for tool in discon-tune discon-describe; do
+  "$prefix/bin/$tool" --help >help.out 2>&1 || { cat help.out; fail "$tool --help"; }
+done
+echo "ok: the installed discon-sim and discon-check run with the build tree gone; discon-tune and discon-describe are installed"
