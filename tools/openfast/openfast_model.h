@@ -32,38 +32,38 @@ struct MainFile {
     std::string path;
     SourcedNumber dt;
     SourcedNumber compElast, compInflow, compAero, compServo;
-    SourcedNumber airDensity;          // AirDens
-    SourcedNumber kinematicViscosity;  // KinVisc
+    SourcedNumber airDensity;                                    // AirDens
+    SourcedNumber kinematicViscosity;                            // KinVisc
     SourcedText elastoDynFile, inflowFile, aeroFile, servoFile;  // resolved paths
 };
 
 // ElastoDyn's blade file: the distributed properties at the input stations.
 struct ElastoDynBlade {
     std::string path;
-    SourcedNumber adjustBladeMass;       // AdjBlMs
-    std::vector<double> bladeFraction;   // BlFract, rising from 0 to 1
-    std::vector<double> massDensity;     // BMassDen, kg/m
-    Source tableSource;                  // the table's first data line
+    SourcedNumber adjustBladeMass;      // AdjBlMs
+    std::vector<double> bladeFraction;  // BlFract, rising from 0 to 1
+    std::vector<double> massDensity;    // BMassDen, kg/m
+    Source tableSource;                 // the table's first data line
 };
 
 struct ElastoDyn {
     std::string path;
-    SourcedNumber bladeCount;                 // NumBl
-    SourcedNumber tipRadius, hubRadius;       // TipRad, HubRad, m
-    std::vector<SourcedNumber> preconeDegrees;  // PreCone(1..NumBl)
-    SourcedNumber shaftTiltDegrees;           // ShftTilt
-    std::vector<SourcedNumber> tipMass;       // TipMass(1..NumBl), kg
+    SourcedNumber bladeCount;                    // NumBl
+    SourcedNumber tipRadius, hubRadius;          // TipRad, HubRad, m
+    std::vector<SourcedNumber> preconeDegrees;   // PreCone(1..NumBl)
+    SourcedNumber shaftTiltDegrees;              // ShftTilt
+    std::vector<SourcedNumber> tipMass;          // TipMass(1..NumBl), kg
     SourcedNumber hubInertia, generatorInertia;  // HubIner, GenIner, kg m^2
-    SourcedNumber gearboxEfficiencyPercent;   // GBoxEff
-    SourcedNumber gearboxRatio;               // GBRatio
-    SourcedNumber bladeNodes;                 // BldNodes
-    std::vector<SourcedText> bladeFiles;      // BldFile(1..NumBl), resolved
-    std::vector<ElastoDynBlade> blades;       // one per blade, read from bladeFiles
+    SourcedNumber gearboxEfficiencyPercent;      // GBoxEff
+    SourcedNumber gearboxRatio;                  // GBRatio
+    SourcedNumber bladeNodes;                    // BldNodes
+    std::vector<SourcedText> bladeFiles;         // BldFile(1..NumBl), resolved
+    std::vector<ElastoDynBlade> blades;          // one per blade, read from bladeFiles
 };
 
 // One AirfoilInfo v1 table (already narrowed to the columns InCol_* name).
 struct PolarTable {
-    SourcedNumber reynoldsMillions;  // Re
+    SourcedNumber reynoldsMillions;                        // Re
     std::vector<double> alphaDegrees, lift, drag, moment;  // moment empty when InCol_Cm is 0
     Source tableSource;
 };
@@ -92,12 +92,12 @@ struct AeroDyn {
     std::optional<SourcedNumber> airDensity, kinematicViscosity;
     bool tipLoss = true, hubLoss = true, tangentialInduction = true, axialDrag = false, tangentialDrag = false;
     Source tipLossSource, hubLossSource, tangentialInductionSource, axialDragSource, tangentialDragSource;
-    SourcedNumber tableMode;  // AFTabMod
+    SourcedNumber tableMode;                                          // AFTabMod
     SourcedNumber columnAlpha, columnLift, columnDrag, columnMoment;  // InCol_Alfa, InCol_Cl, InCol_Cd, InCol_Cm
-    std::vector<SourcedText> airfoilFiles;  // AFNames, resolved
-    std::vector<AirfoilFile> airfoils;      // read from airfoilFiles
-    std::vector<SourcedText> bladeFiles;    // ADBlFile(1..NumBl), resolved
-    AeroDynBlade blade;                     // read from ADBlFile(1)
+    std::vector<SourcedText> airfoilFiles;                            // AFNames, resolved
+    std::vector<AirfoilFile> airfoils;                                // read from airfoilFiles
+    std::vector<SourcedText> bladeFiles;                              // ADBlFile(1..NumBl), resolved
+    AeroDynBlade blade;                                               // read from ADBlFile(1)
 };
 
 struct ServoDyn {

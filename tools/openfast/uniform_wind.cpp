@@ -137,16 +137,25 @@ UniformWind parseUniformWind(std::string_view text, std::string_view source)
             const std::string_view field = fields[column];
             const turbine::NumberText number = turbine::parseNumber(field);
             const std::string quoted = "\"" + turbine::messageText(field) + "\"";
-            const std::string name(kColumnNames[column]);
+            const char* reason = nullptr;
             switch (number.status) {
             case turbine::NumberStatus::ok:
                 break;
             case turbine::NumberStatus::notFinite:
-                fault(source, sample.line, name + ": not a finite number: " + quoted);
+                reason = ": not a finite number: ";
+                break;
             case turbine::NumberStatus::outOfRange:
-                fault(source, sample.line, name + ": number out of range: " + quoted);
+                reason = ": number out of range: ";
+                break;
             case turbine::NumberStatus::notANumber:
-                fault(source, sample.line, name + ": not a number: " + quoted);
+                reason = ": not a number: ";
+                break;
+            }
+            if (reason != nullptr) {
+                std::string what(kColumnNames[column]);
+                what += reason;
+                what += quoted;
+                fault(source, sample.line, what);
             }
             sample.values[column] = number.value;
             sample.texts[column] = field;

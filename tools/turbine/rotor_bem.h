@@ -13,14 +13,14 @@ namespace discon::turbine {
 
 // One polar of an airfoil: lift and drag coefficients over the angle of attack, at one Reynolds number.
 struct AirfoilPolar {
-    double reynolds = 0.0;             // the Reynolds number itself (not millions)
+    double reynolds = 0.0;              // the Reynolds number itself (not millions)
     std::vector<double> angleOfAttack;  // rad, strictly rising
     std::vector<double> lift;
     std::vector<double> drag;
 };
 
 struct Airfoil {
-    std::string name;                 // for messages: the polar file as named
+    std::string name;                  // for messages: the polar file as named
     std::vector<AirfoilPolar> polars;  // by rising Reynolds number; at least one
 };
 
@@ -32,9 +32,9 @@ enum class PolarSelection {
 
 // One aerodynamic node along the blade, as the blade file places it.
 struct BladeNode {
-    double span = 0.0;   // from the blade root along the (pre-coned) blade axis, m
-    double twist = 0.0;  // rad
-    double chord = 0.0;  // m
+    double span = 0.0;        // from the blade root along the (pre-coned) blade axis, m
+    double twist = 0.0;       // rad
+    double chord = 0.0;       // m
     std::size_t airfoil = 0;  // index into BemRotor::airfoils
 };
 
@@ -50,9 +50,9 @@ struct BemOptions {
 
 struct BemRotor {
     int bladeCount = 3;
-    double hubRadius = 0.0;   // m, along the blade axis
-    double tipRadius = 0.0;   // m, along the blade axis
-    double precone = 0.0;     // rad; a node's distance from the axis is (hubRadius + span) cos(precone)
+    double hubRadius = 0.0;        // m, along the blade axis
+    double tipRadius = 0.0;        // m, along the blade axis
+    double precone = 0.0;          // rad; a node's distance from the axis is (hubRadius + span) cos(precone)
     std::vector<BladeNode> nodes;  // by rising span
     std::vector<Airfoil> airfoils;
     double airDensity = 1.225;             // kg/m^3
