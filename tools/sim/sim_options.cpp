@@ -152,6 +152,10 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
             options.plot = false;
+        } else if (option == "--full-precision") {
+            if (!flag(options.fullPrecision)) {
+                return false;
+            }
         } else if (option == "--library" || option == "--params" || option == "--turbine" || option == "--wind" ||
                    option == "--out" || option == "--name") {
             if (!takeValue()) {
@@ -289,6 +293,8 @@ std::string helpText(const Options& defaults)
            "                         [run; sweep with --sweep]\n"
            "  --output-step SECONDS  interval of the CSV rows, a whole multiple of 0.0125 s [0.05]\n"
            "  --substeps N           turbine-model steps per 0.0125 s controller interval [4]\n"
+           "  --full-precision       write the CSV's numbers in full: the shortest text that reads back as the\n"
+           "                         same double [off: fixed decimals per column]\n"
            "  --no-plot              write no figure\n"
            "  --help                 show this help and exit\n"
            "\n"

@@ -28,6 +28,7 @@ struct Options {
     std::string name;
     std::optional<SweepRange> sweep;
     bool plot = true;
+    bool fullPrecision = false;  // the CSV's numbers in their shortest round-trip text
     bool help = false;
 };
 
