@@ -39,10 +39,10 @@ std::string oneLine(std::string text)
     return text;
 }
 
-// Why the set-up leaves the controller running on values that no file gave it, or on values it cannot work with;
-// empty when it went well. A file that cannot be opened is the whole reason: nothing was read from it. Otherwise
-// every reason that holds is given, in this order, separated by "; ".
-std::string setUpProblem(const char* infile, const ReadReport& report)
+}  // namespace
+
+std::string setUpProblem(const char* infile, const ReadReport& report, const ParameterStore& store,
+                         const ControllerParameters& parameters)
 {
     const std::string path = infile != nullptr ? infile : "";
     if (!report.opened) {
@@ -59,14 +59,14 @@ std::string setUpProblem(const char* infile, const ReadReport& report)
         startReason().append("Badly formatted parameter line found: ").append(line);
         text.append(" (line ").append(std::to_string(report.stopLineNumber)).append(" of ").append(path).append(")");
     }
-    const std::vector<std::string_view> missing = missingControlLawParameters(parameterStore);
+    const std::vector<std::string_view> missing = missingControlLawParameters(store);
     if (!missing.empty()) {
         startReason().append("Parameters missing or empty in ").append(path).append(":");
         for (std::size_t i = 0; i < missing.size(); ++i) {
             text.append(i == 0 ? " " : ", ").append(missing[i]);
         }
     }
-    const std::vector<RangeProblem> outOfRange = outOfRangeParameters(parameterStore, controllerParameters);
+    const std::vector<RangeProblem> outOfRange = outOfRangeParameters(store, parameters);
     if (!outOfRange.empty()) {
         startReason().append("Parameters out of range in ").append(path).append(":");
         for (std::size_t i = 0; i < outOfRange.size(); ++i) {
@@ -75,6 +75,8 @@ std::string setUpProblem(const char* infile, const ReadReport& report)
     }
     return oneLine(std::move(text));
 }
+
+namespace {
 
 std::string setUpController(const char* infile)
 {
@@ -85,7 +87,7 @@ std::string setUpController(const char* infile)
     std::fwrite(bannerText.data(), 1, bannerText.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-    return setUpProblem(infile, report);
+    return setUpProblem(infile, report, parameterStore, controllerParameters);
 }
 
 // Sets the failure flag and writes the text as far as record 48 allows; the text goes out only when record 48

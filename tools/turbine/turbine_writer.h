@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "performance_table.h"
+#include "turbine_description.h"
+
+namespace discon::turbine {
+
+// The description as YAML that readTurbineDescription reads back to the same values (every number in its shortest
+// round-trip text), naming performance as its table. Every key is written, the defaults included, and
+// controller.region_2_gain only when it is given. The controller keys in controller replace the description's, or
+// are added after them (a key the reader does not know included, for the reader to refuse); a key mapped to nothing
+// is left out.
+std::string descriptionText(const TurbineDescription& description, const std::string& performance,
+                            const std::map<std::string, std::optional<double>>& controller = {});
+
+// The table in the plain-text format readPerformanceTable reads back to the same values: its axes, the power
+// coefficient and the thrust and torque coefficients where it has them.
+std::string performanceTableText(const PerformanceTable& table);
+
+}  // namespace discon::turbine
