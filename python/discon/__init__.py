@@ -167,20 +167,12 @@ class Run:
     def to_csv(self, path):
         """Writes the run as ``discon-sim --full-precision`` writes its CSV: every number as the shortest text that
         reads back as the same value."""
-        with open(path, "w", newline="\n") as file:
-            file.write(",".join(self.headers) + "\n")
-            for row in zip(*self.columns.values()):
-                file.write(",".join(_shortest(value) for value in row) + "\n")
+        rows = np.column_stack(list(self.columns.values()))
+        with open(path, "wb") as file:
+            file.write(_discon.csv_text(_discon.RUN_COLUMNS, rows).encode())
 
     def __repr__(self):
         return f"Run({self.summary['description']!r}, {len(self)} rows)"
-
-
-def _shortest(value):
-    text = repr(float(value))
-    if text.endswith(".0"):
-        text = text[:-2]
-    return text
 
 
 class _ParameterFile:

@@ -200,6 +200,14 @@ void bindSimulation(py::module_& module)
     module.def("simulate", &simulate, py::arg("turbine"), py::arg("parameters"), py::arg("wind"), py::arg("duration"),
                py::arg("turbulence"), py::arg("seed"), py::arg("library"), py::arg("output_step"));
     module.def("sweep", &sweep, py::arg("turbine"), py::arg("parameters"), py::arg("winds"), py::arg("library"));
+    module.def("csv_text", [](const std::string& header, const py::array_t<double, py::array::c_style>& rows) {
+        std::string text = header;
+        const std::size_t columns = rows.ndim() == 2 ? static_cast<std::size_t>(rows.shape(1)) : 0;
+        for (py::ssize_t row = 0; columns > 0 && row < rows.shape(0); ++row) {
+            appendShortestCsvRow(text, rows.data(row, 0), columns);
+        }
+        return text;
+    });
     module.attr("RUN_COLUMNS") = runCsvHeader();
     module.attr("SWEEP_COLUMNS") = sweepCsvHeader();
 }

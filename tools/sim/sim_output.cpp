@@ -51,15 +51,15 @@ template <std::size_t Columns>
 void appendCsvFields(std::string& text, const std::array<double, Columns>& values,
                      const std::array<int, Columns>& decimals, bool full)
 {
+    if (full) {
+        appendShortestCsvRow(text, values.data(), Columns);
+        return;
+    }
     for (std::size_t i = 0; i < Columns; ++i) {
         if (i > 0) {
             text += ',';
         }
-        if (full) {
-            text += shortest(values[i]);
-        } else {
-            appendFixed(text, values[i], decimals[i]);
-        }
+        appendFixed(text, values[i], decimals[i]);
     }
     text += '\n';
 }
@@ -119,6 +119,17 @@ std::string ratedPowerLine(const TurbineFigures& figures)
 }
 
 }  // namespace
+
+void appendShortestCsvRow(std::string& text, const double* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += shortest(values[i]);
+    }
+    text += '\n';
+}
 
 TurbineFigures turbineFigures(const Turbine& turbine)
 {

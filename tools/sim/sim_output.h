@@ -41,6 +41,9 @@ std::string runCsvHeader();
 std::array<double, kRunCsvColumns> runCsvFields(const Sample& sample);
 void appendRunCsvRow(std::string& text, const Sample& sample, bool full = false);
 
+// A row of values, each as the shortest text that reads back as the same double (the CSVs in full precision).
+void appendShortestCsvRow(std::string& text, const double* values, std::size_t count);
+
 inline constexpr std::size_t kSweepCsvColumns = 10;
 std::string sweepCsvHeader();
 std::array<double, kSweepCsvColumns> sweepCsvFields(const SweepPoint& point);
