@@ -3,7 +3,7 @@
 import pytest
 
 import discon
-from conftest import CHECK, EXAMPLES, TEST_DATA, run
+from conftest import CHECK, EXAMPLES, ROOT, TEST_DATA, run
 
 FILES = ["check_clean.in", "check_misspelt.in", "check_stop.in", "check_not_finite.in", "check_key_twice.in",
          "check_rated_far.in", "params_missing_keys.in"]
@@ -63,3 +63,13 @@ def test_read_parameters_gives_the_refusal_the_controller_reports(reference, nam
     with pytest.raises(discon.SimulationError) as raised:
         discon.simulate(reference, path, 8.0, duration=1.0)
     assert problem in str(raised.value)
+
+
+def test_the_readmes_example_runs(tmp_path, monkeypatch, capsys):
+    readme = (ROOT / "README.md").read_text()
+    example = readme.split("## From Python")[1].split("```python\n")[1].split("```")[0]
+    monkeypatch.chdir(tmp_path)
+    exec(compile(example.replace('"examples/', f'"{EXAMPLES}/'), "README.md", "exec"), {})
+    printed = capsys.readouterr().out
+    assert "simulated in" in printed and printed.rstrip().endswith("[]")
+    assert (tmp_path / "vorn5mw-tuned.in").exists()
