@@ -41,7 +41,10 @@ namespace {
 
 using turbine::Turbine;
 
-py::array_t<double> array(const std::vector<double>& values) { return py::array_t<double>(values.size(), values.data()); }
+py::array_t<double> array(const std::vector<double>& values)
+{
+    return py::array_t<double>(values.size(), values.data());
+}
 
 // A row-major table of rows x columns as a 2-D array; empty values (a coefficient the file lacks) give None.
 py::object matrix(const std::vector<double>& values, std::size_t rows, std::size_t columns)
@@ -317,7 +320,8 @@ PYBIND11_MODULE(_discon, module)
         .def_property_readonly("warnings", [](const TuningResult& r) { return r.report.warnings; })
         .def_property_readonly("notes", [](const TuningResult& r) { return r.report.notes; })
         .def_property_readonly("turbine", [](const TuningResult& r) { return r.turbine; })
-        .def_property_readonly("text", [](const TuningResult& r) { return tune::parameterFileText(*r.turbine, r.tuning); })
+        .def_property_readonly("text",
+                               [](const TuningResult& r) { return tune::parameterFileText(*r.turbine, r.tuning); })
         .def_property_readonly("report",
                                [](const TuningResult& r) { return tune::reportText(*r.turbine, r.tuning, r.report); });
     module.def("tune", &tuneTurbine, py::arg("turbine"), py::arg("controller"));

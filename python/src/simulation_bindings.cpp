@@ -127,8 +127,8 @@ py::tuple simulate(const TurbineHandle& turbine, const std::string& parameters, 
             history = windFromSamples(times, speeds, error);
             source = "wind samples";
         }
-        if (!history || !planRun(std::move(*history), source, steady.has_value(), duration, turbulence, seed, plan,
-                                 error)) {
+        if (!history ||
+            !planRun(std::move(*history), source, steady.has_value(), duration, turbulence, seed, plan, error)) {
             throw SimulationError(error);
         }
         const ControllerSession session(library);
