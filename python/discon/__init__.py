@@ -196,14 +196,6 @@ class _ParameterFile:
             os.unlink(self._temporary)
 
 
-def _steady_speed(wind):
-    speed = float(wind)
-    if not 0.0 <= speed <= 70.0:
-        raise ValueError(f"bad wind {wind!r}: expected a steady wind speed from 0 to 70 m/s, a wind file or "
-                         "(times, speeds)")
-    return speed
-
-
 def simulate(turbine, parameters, wind, duration=None, turbulence=0.0, seed=1, library=None, output_step=0.05):
     """Flies the controller in closed loop around the turbine, as ``discon-sim`` does, and returns a :class:`Run`.
 
@@ -224,21 +216,14 @@ def simulate(turbine, parameters, wind, duration=None, turbulence=0.0, seed=1, l
     Raises SimulationError when the library cannot be loaded, the wind cannot be used or the controller reports a
     failure (with the simulator's message), ValueError for a bad argument.
     """
-    if duration is not None and not 0.0 < float(duration) <= 1e6:
-        raise ValueError(f"bad duration {duration!r}: expected a time in seconds above 0 and at most 1e6")
-    if not 0.0 <= float(turbulence) < 1.0:
-        raise ValueError(f"bad turbulence {turbulence!r}: expected an intensity from 0 up to (not including) 1")
     if int(seed) != seed or seed < 0:
         raise ValueError(f"bad seed {seed!r}: expected a whole number from 0")
-    steps = round(float(output_step) / 0.0125)
-    if steps < 1 or abs(output_step - steps * 0.0125) > 1e-9 * max(1.0, output_step) or output_step > 1e6:
-        raise ValueError(f"bad output_step {output_step!r}: expected a whole multiple of 0.0125 s, at most 1e6 s")
     if isinstance(wind, (str, os.PathLike)):
         wind_argument = os.fspath(wind)
     elif isinstance(wind, (tuple, list)) and len(wind) == 2:
         wind_argument = (np.asarray(wind[0], dtype=float).tolist(), np.asarray(wind[1], dtype=float).tolist())
     else:
-        wind_argument = _steady_speed(wind)
+        wind_argument = float(wind)
     with _ParameterFile(parameters) as path:
         rows, summary = _discon.simulate(turbine._data, path, wind_argument, None if duration is None else
                                          float(duration), float(turbulence), int(seed),
@@ -266,7 +251,7 @@ class Sweep:
 def sweep(turbine, parameters, winds, library=None):
     """Runs each steady wind speed (no turbulence) until the means of two successive 20 s windows agree, as
     ``discon-sim --sweep`` does, and returns the steady table (:class:`Sweep`). Runs take turns with ``simulate``."""
-    speeds = [_steady_speed(wind) for wind in np.atleast_1d(np.asarray(winds, dtype=float))]
+    speeds = np.atleast_1d(np.asarray(winds, dtype=float)).tolist()
     with _ParameterFile(parameters) as path:
         rows = _discon.sweep(turbine._data, path, speeds, os.fspath(library) if library else default_library())
     return Sweep(rows)

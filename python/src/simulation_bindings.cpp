@@ -16,6 +16,7 @@
 #include "bindings.h"
 #include "controller_loader.h"
 #include "number_text.h"
+#include "sim_options.h"
 #include "sim_output.h"
 #include "sim_run.h"
 #include "simulation.h"
@@ -95,6 +96,19 @@ py::tuple simulate(const TurbineHandle& turbine, const std::string& parameters, 
                    std::optional<double> duration, double turbulence, std::uint64_t seed, const std::string& library,
                    double outputStep)
 {
+    const auto refuse = [](const char* name, double value, const char* expected) {
+        throw py::value_error(std::string("bad ") + name + " " + turbine::formatNumber(value) + ": expected " +
+                              expected);
+    };
+    if (duration && !validDuration(*duration)) {
+        refuse("duration", *duration, kDurationExpected);
+    }
+    if (!validTurbulence(turbulence)) {
+        refuse("turbulence", turbulence, kTurbulenceExpected);
+    }
+    if (!validOutputStep(outputStep)) {
+        refuse("output_step", outputStep, kOutputStepExpected);
+    }
     std::optional<double> steady;
     std::string windPath;
     std::vector<double> times;
@@ -107,6 +121,9 @@ py::tuple simulate(const TurbineHandle& turbine, const std::string& parameters, 
         speeds = samples[1].cast<std::vector<double>>();
     } else {
         steady = wind.cast<double>();
+        if (!validSteadySpeed(*steady)) {
+            refuse("wind", *steady, "a steady wind speed from 0 to 70 m/s, a wind file, or (times, speeds)");
+        }
     }
     RunPlan plan;
     Simulation simulation;
@@ -166,6 +183,12 @@ py::tuple simulate(const TurbineHandle& turbine, const std::string& parameters, 
 py::array_t<double> sweep(const TurbineHandle& turbine, const std::string& parameters, const std::vector<double>& winds,
                           const std::string& library)
 {
+    for (const double wind : winds) {
+        if (!validSteadySpeed(wind)) {
+            throw py::value_error("bad wind " + turbine::formatNumber(wind) + ": expected " +
+                                  "a steady wind speed from 0 to 70 m/s");
+        }
+    }
     std::vector<std::array<double, kSweepCsvColumns>> rows;
     {
         py::gil_scoped_release released;

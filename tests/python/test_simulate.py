@@ -97,14 +97,14 @@ def test_bad_wind_samples(reference, wind, message):
 
 
 @pytest.mark.parametrize("arguments, message", [
-    ({"wind": 80}, "bad wind 80"),
-    ({"wind": 8, "duration": 0}, "bad duration 0"),
-    ({"wind": 8, "turbulence": 1.0}, "bad turbulence 1.0"),
-    ({"wind": 8, "seed": -1}, "bad seed -1"),
-    ({"wind": 8, "output_step": 0.02}, "bad output_step 0.02"),
+    ({"wind": 80}, "bad wind 80: expected a steady wind speed from 0 to 70 m/s, a wind file, or (times, speeds)"),
+    ({"wind": 8, "duration": 0}, "bad duration 0: expected a time in seconds above 0 and at most 1e6"),
+    ({"wind": 8, "turbulence": 1.0}, "bad turbulence 1: expected an intensity from 0 up to"),
+    ({"wind": 8, "seed": -1}, "bad seed -1: expected a whole number from 0"),
+    ({"wind": 8, "output_step": 0.02}, "bad output_step 0.02: expected a whole multiple of 0.0125 s, at most 1e6 s"),
 ])
 def test_bad_arguments(reference, arguments, message):
-    with pytest.raises(ValueError, match="^" + message):
+    with pytest.raises(ValueError, match="^" + message.replace("(", r"\(").replace(")", r"\)")):
         discon.simulate(reference, PARAMETERS, **arguments)
 
 
