@@ -1,6 +1,8 @@
 #include "turbine_writer.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "number_text.h"
@@ -45,51 +47,55 @@ std::string matrix(const std::string& header, const std::vector<double>& values,
 std::string descriptionText(const TurbineDescription& d, const std::string& performance,
                             const std::map<std::string, std::optional<double>>& controller)
 {
-    const auto line = [](const char* key, double value) { return std::string(key) + formatNumber(value) + "\n"; };
+    using Keys = std::vector<std::pair<std::string, std::optional<double>>>;
+    const auto section = [](const char* name, const Keys& keys) {
+        std::string text = std::string(name) + ":\n";
+        for (const auto& [key, value] : keys) {
+            if (value) {
+                text += "  " + key + ": " + formatNumber(*value) + "\n";
+            }
+        }
+        return text;
+    };
     const ControllerDesign& c = d.controller;
-    std::string text = "# SI units throughout: m, kg m^2, rad, rad/s, W, N m, s. Paths are relative to this file.\n";
-    text += "name: " + quoted(d.name) + "\n";
-    text += line("air_density: ", d.airDensity);
-    text += "rotor:\n";
-    text += line("  radius: ", d.rotor.radius);
-    text += line("  inertia: ", d.rotor.inertia);
-    text += "  performance: " + quoted(performance) + "\n";
-    text += "drivetrain:\n";
-    text += line("  gearbox_ratio: ", d.drivetrain.gearboxRatio);
-    text += line("  generator_inertia: ", d.drivetrain.generatorInertia);
-    text += line("  generator_efficiency: ", d.drivetrain.generatorEfficiency);
-    text += line("  gearbox_efficiency: ", d.drivetrain.gearboxEfficiency);
-    text += "operation:\n";
-    text += line("  rated_power: ", d.operation.ratedPower);
-    text += line("  rated_rotor_speed: ", d.operation.ratedRotorSpeed);
-    text += line("  min_rotor_speed: ", d.operation.minRotorSpeed);
-    text += line("  cut_in_wind: ", d.operation.cutInWind);
-    text += line("  cut_out_wind: ", d.operation.cutOutWind);
-    text += "limits:\n";
-    text += line("  min_pitch: ", d.limits.minPitch);
-    text += line("  max_pitch: ", d.limits.maxPitch);
-    text += line("  max_pitch_rate: ", d.limits.maxPitchRate);
-    text += line("  max_torque: ", d.limits.maxTorque);
-    text += line("  max_torque_rate: ", d.limits.maxTorqueRate);
-    text += line("  min_torque: ", d.limits.minTorque);
-    std::map<std::string, std::optional<double>> keys{{"pitch_natural_frequency", c.pitchNaturalFrequency},
-                                                      {"pitch_damping", c.pitchDamping},
-                                                      {"region_2_start", c.region2Start},
-                                                      {"region_3_start", c.region3Start},
-                                                      {"region_2_5_slip", c.region25Slip},
-                                                      {"fine_pitch", c.finePitch},
-                                                      {"filter_corner_frequency", c.filterCornerFrequency},
-                                                      {"region_2_gain", c.region2Gain}};
+    Keys design{{"pitch_natural_frequency", c.pitchNaturalFrequency},
+                {"pitch_damping", c.pitchDamping},
+                {"region_2_start", c.region2Start},
+                {"region_3_start", c.region3Start},
+                {"region_2_5_slip", c.region25Slip},
+                {"fine_pitch", c.finePitch},
+                {"filter_corner_frequency", c.filterCornerFrequency},
+                {"region_2_gain", c.region2Gain}};
     for (const auto& [key, value] : controller) {
-        keys[key] = value;
-    }
-    text += "controller:\n";
-    for (const auto& [key, value] : keys) {
-        if (value) {
-            text += "  " + key + ": " + formatNumber(*value) + "\n";
+        const auto known = std::find_if(design.begin(), design.end(),
+                                        [&](const auto& entry) { return entry.first == key; });
+        if (known != design.end()) {
+            known->second = value;
+        } else {
+            design.emplace_back(key, value);
         }
     }
-    return text;
+    std::string text = "# SI units throughout: m, kg m^2, rad, rad/s, W, N m, s. Paths are relative to this file.\n";
+    text += "name: " + quoted(d.name) + "\n";
+    text += "air_density: " + formatNumber(d.airDensity) + "\n";
+    text += section("rotor", {{"radius", d.rotor.radius}, {"inertia", d.rotor.inertia}});
+    text += "  performance: " + quoted(performance) + "\n";
+    text += section("drivetrain", {{"gearbox_ratio", d.drivetrain.gearboxRatio},
+                                   {"generator_inertia", d.drivetrain.generatorInertia},
+                                   {"generator_efficiency", d.drivetrain.generatorEfficiency},
+                                   {"gearbox_efficiency", d.drivetrain.gearboxEfficiency}});
+    text += section("operation", {{"rated_power", d.operation.ratedPower},
+                                  {"rated_rotor_speed", d.operation.ratedRotorSpeed},
+                                  {"min_rotor_speed", d.operation.minRotorSpeed},
+                                  {"cut_in_wind", d.operation.cutInWind},
+                                  {"cut_out_wind", d.operation.cutOutWind}});
+    text += section("limits", {{"min_pitch", d.limits.minPitch},
+                               {"max_pitch", d.limits.maxPitch},
+                               {"max_pitch_rate", d.limits.maxPitchRate},
+                               {"max_torque", d.limits.maxTorque},
+                               {"max_torque_rate", d.limits.maxTorqueRate},
+                               {"min_torque", d.limits.minTorque}});
+    return text + section("controller", design);
 }
 
 std::string performanceTableText(const PerformanceTable& table)
