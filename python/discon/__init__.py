@@ -122,7 +122,11 @@ class Tuning:
         return self._result.text
 
     def write(self, path):
-        """Writes the parameter file that ``discon-tune`` writes for this turbine, byte for byte."""
+        """Writes the parameter file that ``discon-tune`` writes for this turbine, byte for byte (its folder made if
+        need be, as ``discon-tune -o`` makes it)."""
+        folder = os.path.dirname(os.fspath(path))
+        if folder:
+            os.makedirs(folder, exist_ok=True)
         with open(path, "wb") as file:
             file.write(self._result.text.encode())
 
