@@ -62,10 +62,13 @@ inline double exponentialPowerCoefficient(double lambda, double pitchDegrees)
 }
 
 // A performance table of that model in the open-source tools' format: tip-speed ratio 2 to 14 every 0.25, pitch 0
-// to 40 deg every 0.5 deg.
-inline std::string exponentialTableText()
+// to 40 deg every 0.5 deg. With a flat start of w deg the model sees the pitch beta - w tanh(beta / w), which starts
+// as beta^3 / (3 w^2): the power hardly changes over the first degrees of pitch, so the rotor is nearly insensitive
+// to pitch just above rated.
+inline std::string exponentialTableText(double flatStartDegrees = 0.0)
 {
     using turbine::formatNumber;
+    const double w = flatStartDegrees;
     std::string text =
         "# Rotor performance table of an analytic rotor: Cp = 0.5176 (116 / li - 0.4 b - 5) exp(-21 / li) "
         "+ 0.0068 l, 1 / li = 1 / (l + 0.08 b) - 0.035\n\n# Pitch angle vector, 81 entries - x axis (matrix columns) "
@@ -80,7 +83,9 @@ inline std::string exponentialTableText()
     text += "\n# Wind speed vector - z axis (m/s)\n10\n\n# Power coefficient\n\n";
     for (int i = 0; i <= 48; ++i) {
         for (int j = 0; j <= 80; ++j) {
-            text += (j == 0 ? "" : " ") + turbine::formatFixed(exponentialPowerCoefficient(2.0 + 0.25 * i, 0.5 * j), 9);
+            const double beta = 0.5 * j;
+            const double felt = w > 0.0 ? beta - w * std::tanh(beta / w) : beta;
+            text += (j == 0 ? "" : " ") + turbine::formatFixed(exponentialPowerCoefficient(2.0 + 0.25 * i, felt), 9);
         }
         text += "\n";
     }

@@ -11,19 +11,38 @@ namespace discon::tune {
 // The tuned controller as it acts in steady wind.
 turbine::SteadyControl steadyControlOf(const ControllerParameters& parameters);
 
-// The speed-regulation loop at one wind speed above rated, with the law's gain schedule: the rigid drivetrain
-// J dOmega/dt = dT/dOmega dOmega + (S / Omega) dtheta under the PI law on the generator speed. With constant power
-// the generator torque's own speed feedback cancels the -P / Omega^2 of the aerodynamic torque, which leaves
-// a = (dP/dOmega) / (J Omega): s^2 + (L - a) s + L / Ti = 0, so omega_n = sqrt(L / Ti), zeta = (L - a) / (2 omega_n).
-// The speed filter and the actuators are left out, as in the design.
+// The speed-regulation loop at one wind speed above rated, with the law's gains on the point's own (local) plant:
+// dw/dt = A dw - B dtheta under the PI law on the generator speed gives s^2 + (L - A) s + L / Ti = 0 with
+// L = kp G B, so omega_n = sqrt(L / Ti), zeta = (L - A) / (2 omega_n). With constant power and no gearbox loss the
+// generator torque's own speed feedback cancels the -P / Omega^2 of the aerodynamic torque, and A is
+// (dP/dOmega) / (J Omega). The speed filter and the actuators are left out, as in the design.
 struct LoopPoint {
     PitchDesignPoint design;
     double gainFactor = 0.0;        // G = 1 / (1 + theta / theta_K)
-    double scheduledGain = 0.0;     // kp G, s
-    double loopGain = 0.0;          // L = kp G N (-S) / (J Omega_rated), 1/s
-    double speedFeedback = 0.0;     // a = (dP/dOmega) / (J Omega_rated), 1/s
+    double scheduledGain = 0.0;     // the law's gain kp G, s
+    double loopGain = 0.0;          // L = kp G B, 1/s
+    double speedFeedback = 0.0;     // A of the local plant, 1/s
+    double designRatio = 0.0;       // L / L*: the law's gain over the designed gain
+    double localRatio = 0.0;        // the law's gain over the local design (2 zeta omega_n + A) / B
     double naturalFrequency = 0.0;  // rad/s
     double damping = 0.0;
+};
+
+// One column of a report table: its name and unit (the CSV heads it "name [unit]", or "name" without a unit), a
+// value per row, NaN where a row has none, and the decimals the CSV writes (-1: the shortest exact text).
+struct ReportColumn {
+    std::string name;
+    std::string unit;
+    int decimals = -1;
+    std::vector<double> values;
+};
+
+// A table of the report as data, column by column; the terminal text, the CSV and the figure are written from it.
+struct ReportTable {
+    std::string name;
+    std::vector<ReportColumn> columns;
+    // The column of that name; throws std::out_of_range when there is none.
+    const ReportColumn& column(const std::string& columnName) const;
 };
 
 struct DesignReport {
@@ -32,6 +51,8 @@ struct DesignReport {
     std::string parameterPath;
     std::vector<turbine::SteadyPoint> steadyPoints;  // from cut-in to cut-out, with the rated wind speed
     std::vector<LoopPoint> loop;                     // the wind speeds above rated that the pitch design used
+    ReportTable operatingPoints;                     // "operating points": one row per steady point
+    ReportTable pitchDesign;                         // "pitch design": one row per loop point
     std::vector<std::string> warnings;               // the tuning's, then the loop's
     std::vector<std::string> notes;
 };
@@ -39,14 +60,20 @@ struct DesignReport {
 // Damping below this, or a natural frequency off its target by more than this fraction, is warned about.
 inline constexpr double kLowestDamping = 0.4;
 inline constexpr double kFrequencyTolerance = 0.3;
+// The law's gain above the local design by more than this factor is warned about: the loop is less robust there.
+inline constexpr double kLargestGainOverLocal = 1.3;
+
+// What the report's notes and the parameter file's comment say when theta_K is held at its bound.
+std::string scheduleBoundStatement(const Tuning& tuning);
 
 DesignReport makeDesignReport(const turbine::Turbine& turbine, const Tuning& tuning, const std::string& parameterPath);
 
 // The report for a terminal: the design values, the steady points, the loop per wind speed, warnings and notes.
 std::string reportText(const turbine::Turbine& turbine, const Tuning& tuning, const DesignReport& report);
 
-// One row per steady point; the pitch-loop columns are empty below rated.
-std::string reportCsv(const Tuning& tuning, const DesignReport& report);
+// The two tables side by side on the wind speed: one row per steady point, the pitch design's columns after the
+// operating points' (but the wind and the pitch, which those hold already), empty below rated.
+std::string reportCsv(const DesignReport& report);
 
 // A gnuplot script that reads the CSV and writes the PNG (paths made absolute so the script can be run again).
 std::string reportPlotScript(const turbine::Turbine& turbine, const Tuning& tuning, const DesignReport& report,

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "design_report.h"
 #include "number_text.h"
 #include "parameters/parameter_lookup.h"
 
@@ -27,15 +28,19 @@ std::map<std::string, std::string, std::less<>> comments(const turbine::Turbine&
     const ControllerParameters& p = tuning.parameters;
     const std::string N = formatNumber(d.drivetrain.gearboxRatio);
     std::map<std::string, std::string, std::less<>> c;
-    c["kp"] = "kp: proportional gain at zero pitch [s]: least-squares fit in log gain of the loop gain "
-              "kp N (-dP/dtheta) / (J Omega_rated (1 + theta / theta_K)) to 2 zeta omega_n = " +
-              formatFixed(tuning.targetLoopGain, 4) + " 1/s at " + std::to_string(tuning.designPoints.size()) +
-              " wind speeds from " + formatNumber(tuning.designPoints.front().windSpeed) + " to " +
+    const PitchDesignPoint& first = tuning.designPoints.front();
+    c["kp"] = "kp: proportional gain at zero pitch [s]: least-squares fit in log gain of kp / (1 + theta / theta_K) "
+              "to the designed gains (2 zeta omega_n + A_fit) / B_fit, the drivetrain's A and B on their "
+              "least-squares lines in wind speed, 2 zeta omega_n = " +
+              formatFixed(tuning.targetLoopGain, 4) + " 1/s, at " + std::to_string(tuning.designPoints.size()) +
+              " wind speeds from " + formatNumber(first.windSpeed) + " to " +
               formatNumber(tuning.designPoints.back().windSpeed) + " m/s";
-    c["Ti"] = "Ti: integral time [s]: 2 zeta / omega_n = 2 x " + formatNumber(d.controller.pitchDamping) + " / " +
-              formatNumber(d.controller.pitchNaturalFrequency);
+    c["Ti"] = "Ti: integral time [s]: (2 zeta omega_n + A_fit) / omega_n^2 at the first design point, " +
+              formatNumber(first.windSpeed) + " m/s: (" + formatFixed(tuning.targetLoopGain, 4) + " + " +
+              formatFixed(first.fittedSpeedFeedback, 6) + ") / " + formatNumber(d.controller.pitchNaturalFrequency) +
+              "^2";
     c["theta_K"] = "theta_K: pitch at which the proportional gain has halved [rad] (" + deg(p.theta_K) +
-                   "): fitted with kp";
+                   "): fitted with kp" + (tuning.fit.boundBinds ? "; " + scheduleBoundStatement(tuning) : "");
     c["Omega_g_rated"] = "Omega_g_rated: generator-speed set point [rad/s] (" + rpm(p.Omega_g_rated) +
                          "): gearbox ratio x rated rotor speed = " + N + " x " +
                          formatNumber(d.operation.ratedRotorSpeed);

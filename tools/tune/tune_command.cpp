@@ -107,7 +107,7 @@ int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out,
         const std::string scriptPath = (folder / "tune.gp").string();
         const std::string pngPath = (folder / "tune.png").string();
         const std::string script = reportPlotScript(turbine, tuning, report, csvPath, pngPath);
-        if (!tools::writeWholeFile(csvPath, reportCsv(tuning, report)) || !tools::writeWholeFile(scriptPath, script)) {
+        if (!tools::writeWholeFile(csvPath, reportCsv(report)) || !tools::writeWholeFile(scriptPath, script)) {
             err << "discon-tune: cannot write the report in " << *reportFolder << "\n";
             return 2;
         }

@@ -22,7 +22,7 @@ constexpr int kThetaKSamples = 2001;
 
 std::string degrees(double radians) { return formatFixed(radians / kDegree, 2) + " deg"; }
 
-// The sum of squared log errors for one theta_K, and the mean that gives the best ln kp - ln L*.
+// The sum of squared log errors for one theta_K, and the mean that gives the best ln kp.
 struct LogFit {
     double squares = 0.0;
     double mean = 0.0;
@@ -30,13 +30,13 @@ struct LogFit {
 
 LogFit logFit(const std::vector<PitchDesignPoint>& points, double thetaK)
 {
-    // ln L_i - ln L* = ln kp - ln L* - d_i with d_i = ln(1 + theta_i / theta_K) - ln c_i; the best ln kp - ln L* is
-    // the mean of d_i, and the residuals are its deviations.
+    // ln kp G_i - ln g_i = ln kp - d_i with d_i = ln(1 + theta_i / theta_K) + ln g_i; the best ln kp is the mean of
+    // d_i, and the residuals are its deviations.
     LogFit fit;
     std::vector<double> d;
     d.reserve(points.size());
     for (const PitchDesignPoint& point : points) {
-        d.push_back(std::log1p(point.pitch / thetaK) - std::log(point.plantGain));
+        d.push_back(std::log1p(point.pitch / thetaK) + std::log(point.designedGain));
         fit.mean += d.back();
     }
     fit.mean /= static_cast<double>(d.size());
@@ -48,16 +48,52 @@ LogFit logFit(const std::vector<PitchDesignPoint>& points, double thetaK)
 
 }  // namespace
 
-GainFit fitPitchGain(const std::vector<PitchDesignPoint>& points, double targetLoopGain, double lowestPitch)
+double gainFactor(double pitch, double thetaK) { return 1.0 / (1.0 + pitch / thetaK); }
+
+StraightLine leastSquaresLine(const std::vector<double>& x, const std::vector<double>& y)
+{
+    const double n = static_cast<double>(x.size());
+    double meanX = 0.0;
+    double meanY = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        meanX += x[i] / n;
+        meanY += y[i] / n;
+    }
+    // Centred sums, so that winds of 10 to 25 m/s lose no digits to cancellation.
+    double sxx = 0.0;
+    double sxy = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxx += (x[i] - meanX) * (x[i] - meanX);
+        sxy += (x[i] - meanX) * (y[i] - meanY);
+    }
+    StraightLine line;
+    line.slope = sxy / sxx;
+    line.intercept = meanY - line.slope * meanX;
+    return line;
+}
+
+GainFit fitPitchGain(const std::vector<PitchDesignPoint>& points, double minPitch)
 {
     GainFit result;
     result.searchLow = kThetaKLowest;
     result.searchHigh = kThetaKHighest;
-    // 1 + theta / theta_K must stay positive at every pitch the law can see: theta_K above -theta there.
-    if (lowestPitch < 0.0) {
-        result.searchLow = std::max(kThetaKLowest, -lowestPitch * (1.0 + 1e-3));
+    if (points.empty()) {
+        return result;
     }
-    if (points.empty() || !(result.searchLow < result.searchHigh)) {
+    // 1 + theta / theta_K must stay positive at every pitch the law can see: theta_K above -theta there.
+    double lowestPitch = minPitch;
+    for (const PitchDesignPoint& point : points) {
+        lowestPitch = std::min(lowestPitch, point.pitch);
+    }
+    if (lowestPitch < 0.0) {
+        result.searchLow = std::max(result.searchLow, -lowestPitch * (1.0 + 1e-3));
+    }
+    // G(theta_min) / G(theta_1) = (theta_K + theta_1) / (theta_K + theta_min) <= r holds for theta_K at or above
+    // (theta_1 - r theta_min) / (r - 1).
+    result.scheduleBound = (points.front().pitch - kScheduleRatioBound * minPitch) / (kScheduleRatioBound - 1.0);
+    const bool bounded = result.scheduleBound >= result.searchLow;
+    result.searchLow = std::max(result.searchLow, result.scheduleBound);
+    if (!(result.searchLow < result.searchHigh)) {
         return result;
     }
     const double logLow = std::log(result.searchLow);
@@ -77,7 +113,6 @@ GainFit fitPitchGain(const std::vector<PitchDesignPoint>& points, double targetL
             best = i;
         }
     }
-    result.atSearchEnd = best == 0 || best == kThetaKSamples - 1;
     // Golden-section search in log theta_K between the neighbours of the best sample.
     double a = std::log(thetaAt(std::max(best - 1, 0)));
     double b = std::log(thetaAt(std::min(best + 1, kThetaKSamples - 1)));
@@ -93,8 +128,16 @@ GainFit fitPitchGain(const std::vector<PitchDesignPoint>& points, double targetL
     }
     const double refined = std::clamp(std::exp(0.5 * (a + b)), result.searchLow, result.searchHigh);
     result.theta_K = logFit(points, refined).squares <= bestSquares ? refined : thetaAt(best);
+    // A minimum at the lower end keeps that end exactly: at the bound, the ratio is then exactly r.
+    if (result.theta_K <= result.searchLow * (1.0 + 1e-9)) {
+        result.theta_K = result.searchLow;
+        result.boundBinds = bounded;
+        result.atSearchEnd = !bounded;
+    } else {
+        result.atSearchEnd = result.theta_K == result.searchHigh;
+    }
     const LogFit fit = logFit(points, result.theta_K);
-    result.kp = targetLoopGain * std::exp(fit.mean);
+    result.kp = std::exp(fit.mean);
     result.rmsLogError = std::sqrt(fit.squares / static_cast<double>(points.size()));
     return result;
 }
@@ -210,15 +253,18 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
             " N m) is above limits.max_torque: the torque limit caps the power below rated speed");
     }
 
-    // 5. Pitch PI by pole placement on the rigid drivetrain, J = rotor + N^2 x generator inertia. At each wind speed
-    // above rated: rated rotor speed, the pitch for rated aerodynamic power on the stable branch, and there
-    // S = dP/dtheta. The loop gain L = kp G N (-S) / (J Omega_rated), G = 1 / (1 + theta / theta_K), is to be
-    // L* = 2 zeta omega_n; Ti = 2 zeta / omega_n; kp and theta_K by the least-squares fit in log gain.
+    // 5. Pitch PI by pole placement on a smooth plant. The rigid drivetrain, J = rotor + N^2 x generator inertia,
+    // linearised on the generator speed at each wind speed above rated (rated rotor speed, the pitch for rated
+    // aerodynamic power on the stable branch): dw/dt = A dw - B dtheta with B = N (-dT_aero/dtheta) / J and
+    // A = (dT_aero/dOmega - (N^2 / eta_gb) dT_g/dw) / J under the file's torque law (constant power: T_g = P_a_rated
+    // / w adds P_a_rated / (eta_gb Omega^2); constant torque nothing). Under the PI law the loop is
+    // s^2 + (kp G B - A) s + kp G B / Ti = 0. A and B are replaced by their least-squares lines in wind speed, and
+    // every point is designed on those: kp G(theta_i) = (2 zeta omega_n + A_fit(v_i)) / B_fit(v_i), and the law's one
+    // Ti = (2 zeta omega_n + A_fit(v_1)) / omega_n^2 at the first point, near rated, where it matters most.
     const double omegaN = d.controller.pitchNaturalFrequency;
     const double zeta = d.controller.pitchDamping;
     tuning.inertia = turbine::drivetrainInertia(d);
     tuning.targetLoopGain = 2.0 * zeta * omegaN;
-    p.Ti = 2.0 * zeta / omegaN;
     const std::optional<double> ratedWind = turbine::ratedWindSpeed(turbine);
     if (!ratedWind) {
         const double best = turbine::aerodynamicPower(turbine, d.operation.cutOutWind, d.operation.ratedRotorSpeed,
@@ -230,6 +276,7 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
     tuning.ratedWindSpeed = *ratedWind;
     const double speed = d.operation.ratedRotorSpeed;
     const double power = turbine::ratedAerodynamicPower(d);
+    const double generatorFeedback = p.Mode == 1.0 ? p.P_a_rated / (etaGearbox * speed * speed) : 0.0;
     for (const double wind : windSpeeds(d)) {
         if (!(wind > tuning.ratedWindSpeed)) {
             continue;
@@ -253,7 +300,11 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
         point.pitch = *pitch;
         point.sensitivity = aero.powerPerPitch;
         point.powerPerRotorSpeed = aero.powerPerRotorSpeed;
+        // T_aero = P / Omega: dT/dtheta = S / Omega, dT/dOmega = (dP/dOmega) / Omega - P / Omega^2.
         point.plantGain = N * -aero.powerPerPitch / (tuning.inertia * speed);
+        point.speedFeedback = (aero.powerPerRotorSpeed / speed - aero.power / (speed * speed) + generatorFeedback) /
+                              tuning.inertia;
+        point.localGain = (tuning.targetLoopGain + point.speedFeedback) / point.plantGain;
         tuning.designPoints.push_back(point);
     }
     if (tuning.designPoints.size() < 2) {
@@ -261,11 +312,42 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
                           formatFixed(tuning.ratedWindSpeed, 2) + " and " + formatNumber(d.operation.cutOutWind) +
                           " m/s), found " + std::to_string(tuning.designPoints.size()));
     }
-    double lowestPitch = d.limits.minPitch;
+    std::vector<double> winds;
+    std::vector<double> plantGains;
+    std::vector<double> speedFeedbacks;
     for (const PitchDesignPoint& point : tuning.designPoints) {
-        lowestPitch = std::min(lowestPitch, point.pitch);
+        winds.push_back(point.windSpeed);
+        plantGains.push_back(point.plantGain);
+        speedFeedbacks.push_back(point.speedFeedback);
     }
-    tuning.fit = fitPitchGain(tuning.designPoints, tuning.targetLoopGain, lowestPitch);
+    tuning.plantGainLine = leastSquaresLine(winds, plantGains);
+    tuning.speedFeedbackLine = leastSquaresLine(winds, speedFeedbacks);
+    for (PitchDesignPoint& point : tuning.designPoints) {
+        point.fittedPlantGain = tuning.plantGainLine.at(point.windSpeed);
+        point.fittedSpeedFeedback = tuning.speedFeedbackLine.at(point.windSpeed);
+        if (!(point.fittedPlantGain > 0.0)) {
+            throw TuningError("the least-squares line of the plant gain B = N (-dT/dtheta) / J over the wind speeds "
+                              "above rated is not positive at " +
+                              formatNumber(point.windSpeed) + " m/s (" + formatNumber(point.fittedPlantGain) +
+                              " 1/s^2): no pitch gain there");
+        }
+        point.designedGain = (tuning.targetLoopGain + point.fittedSpeedFeedback) / point.fittedPlantGain;
+        if (!(point.designedGain > 0.0)) {
+            throw TuningError("at " + formatNumber(point.windSpeed) +
+                              " m/s the least-squares line of the rotor's own "
+                              "speed feedback A (" +
+                              formatNumber(point.fittedSpeedFeedback) + " 1/s) damps more than 2 zeta omega_n (" +
+                              formatNumber(tuning.targetLoopGain) +
+                              " 1/s): the design gives no positive pitch gain there; raise "
+                              "controller.pitch_natural_frequency or pitch_damping");
+        }
+    }
+    p.Ti = (tuning.targetLoopGain + tuning.designPoints.front().fittedSpeedFeedback) / (omegaN * omegaN);
+
+    // 6. The gain schedule: kp and theta_K by the least-squares fit in log gain of kp G(theta_i) to the designed
+    // gains, with theta_K >= (theta_1 - 2 theta_min) / (2 - 1), so that below the first point, where a rigid model
+    // tends to overstate the rotor's sensitivity, the law's gain at theta_min is at most twice its gain at theta_1.
+    tuning.fit = fitPitchGain(tuning.designPoints, d.limits.minPitch);
     p.kp = tuning.fit.kp;
     p.theta_K = tuning.fit.theta_K;
     if (!(std::isfinite(p.kp) && p.kp > 0.0 && std::isfinite(p.theta_K) && p.theta_K > 0.0)) {
@@ -280,7 +362,7 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
                                   "theta_K) does not match how this rotor's sensitivity grows with pitch");
     }
 
-    // 6. Limits, fine pitch and the speed filter: from the description; T63 = 1 / (2 pi f_c).
+    // 7. Limits, fine pitch and the speed filter: from the description; T63 = 1 / (2 pi f_c).
     p.theta_min = d.limits.minPitch;
     p.theta_max = d.limits.maxPitch;
     p.M_g_min = d.limits.minTorque;

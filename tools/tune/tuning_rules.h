@@ -18,29 +18,55 @@ public:
 };
 
 // One wind speed above rated, where the pitch controller is designed: the rotor at rated speed and rated
-// aerodynamic power, on the stable branch.
+// aerodynamic power, on the stable branch. The drivetrain linearised there, on the generator speed w:
+// dw/dt = A dw - B dtheta.
 struct PitchDesignPoint {
     double windSpeed = 0.0;
-    double pitch = 0.0;               // rad
-    double sensitivity = 0.0;         // S = dP/dtheta, W/rad (negative)
-    double powerPerRotorSpeed = 0.0;  // dP/dOmega, W s/rad
-    double plantGain = 0.0;           // N (-S) / (J Omega_rated): the loop gain per unit of kp G
+    double pitch = 0.0;                // rad
+    double sensitivity = 0.0;          // S = dP/dtheta, W/rad (negative)
+    double powerPerRotorSpeed = 0.0;   // dP/dOmega, W s/rad
+    double plantGain = 0.0;            // B = N (-dT_aero/dtheta) / J, 1/s^2
+    double speedFeedback = 0.0;        // A = (dT_aero/dOmega - (N^2 / eta_gb) dT_g/dw) / J, 1/s
+    double fittedPlantGain = 0.0;      // B of the least-squares line in wind speed
+    double fittedSpeedFeedback = 0.0;  // A of the least-squares line in wind speed
+    double designedGain = 0.0;         // kp G the law must give: (2 zeta omega_n + A_fit) / B_fit, s
+    double localGain = 0.0;            // what a design on this point's own plant would give: (2 zeta omega_n + A) / B
 };
 
 // The least-squares fit of kp and theta_K in log gain.
 struct GainFit {
     double kp = 0.0;
     double theta_K = 0.0;
-    double rmsLogError = 0.0;  // sqrt(mean((ln L - ln L*)^2))
-    bool atSearchEnd = false;  // the best theta_K lies at an end of the searched interval
+    double rmsLogError = 0.0;  // sqrt(mean((ln kp G - ln designedGain)^2))
+    bool atSearchEnd = false;  // the best theta_K lies at an end of the searched interval other than the bound
     double searchLow = 0.0;
     double searchHigh = 0.0;
+    double scheduleBound =
+        0.0;                  // theta_1 - 2 theta_min: below it the gain at theta_min would exceed 2x that at theta_1
+    bool boundBinds = false;  // theta_K is held at scheduleBound
 };
 
-// kp > 0 and theta_K > 0 minimising sum (ln(kp plantGain[i] / (1 + pitch[i] / theta_K)) - ln targetLoopGain)^2:
-// for each theta_K the best kp has a closed form (the mean in log), and theta_K is searched over [0.001, 10] rad
-// (above -lowestPitch when the blades can pitch below zero, so that the schedule stays positive).
-GainFit fitPitchGain(const std::vector<PitchDesignPoint>& points, double targetLoopGain, double lowestPitch);
+// The law's gain at theta_min is at most this many times its gain at the first design point.
+inline constexpr double kScheduleRatioBound = 2.0;
+
+// kp > 0 and theta_K > 0 minimising sum (ln(kp / (1 + pitch[i] / theta_K)) - ln designedGain[i])^2: for each theta_K
+// the best kp has a closed form (the mean in log), and theta_K is searched over [0.001, 10] rad, and not below
+// (theta_1 - 2 theta_min) / (2 - 1) (theta_1 the first point's pitch), nor, when the blades can pitch below zero, below
+// -theta_min, so that the schedule stays positive.
+GainFit fitPitchGain(const std::vector<PitchDesignPoint>& points, double minPitch);
+
+// y = intercept + slope x.
+struct StraightLine {
+    double intercept = 0.0;
+    double slope = 0.0;
+    double at(double x) const { return intercept + slope * x; }
+};
+
+// The least-squares straight line through (x[i], y[i]); at least two distinct x.
+StraightLine leastSquaresLine(const std::vector<double>& x, const std::vector<double>& y);
+
+// The gain schedule G = 1 / (1 + theta / theta_K).
+double gainFactor(double pitch, double thetaK);
 
 // Everything the rules decided, with what the report and the parameter file's comments tell about it.
 struct Tuning {
@@ -53,8 +79,10 @@ struct Tuning {
     double region3Speed = 0.0;      // region_3_start x Omega_g_rated
     double synchronousSpeed = 0.0;  // of the region-2.5 line
     bool region25Empty = false;     // k w^2 meets the region-2.5 line only at or above region3Speed
-    double targetLoopGain = 0.0;    // L* = 2 zeta omega_n
+    double targetLoopGain = 0.0;    // 2 zeta omega_n
     std::vector<PitchDesignPoint> designPoints;
+    StraightLine plantGainLine;      // B_fit(v)
+    StraightLine speedFeedbackLine;  // A_fit(v)
     GainFit fit;
     std::vector<std::string> warnings;
 };
