@@ -15,7 +15,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 import discon  # noqa: E402
 
 EXAMPLES = pathlib.Path(__file__).resolve().parents[1]
-FREQUENCIES = [0.3, 0.6, 1.2]  # rad/s, of the speed-regulation loop
+FREQUENCIES = [0.4, 0.6, 1.0]  # rad/s, of the speed-regulation loop
 
 
 def main():

@@ -99,9 +99,10 @@ class Tuning:
     """What ``tune`` decided: the parameter file's 23 values and the design report.
 
     ``parameters``: the 23 keys in file order with their values. ``operating_points``: the report's steady points
-    from cut-in to cut-out (and at the rated wind), column by column. ``pitch_design``: per wind speed above rated,
-    the pitch design and the speed loop it gives, column by column. ``warnings`` and ``notes``: the report's.
-    ``report``: the report's text as ``discon-tune`` prints it.
+    from cut-in to cut-out (and at the rated wind), column by column under the report's column names ("wind",
+    "generator speed", ...). ``pitch_design``: per wind speed above rated, the pitch design and the speed loop it
+    gives, the same way. ``units``: each column's unit, per table (as the report's CSV heads them: "rpm", "deg", "W").
+    ``warnings`` and ``notes``: the report's. ``report``: the report's text as ``discon-tune`` prints it.
     """
 
     def __init__(self, result):
@@ -110,6 +111,7 @@ class Tuning:
         self.parameters = result.parameters
         self.operating_points = result.operating_points
         self.pitch_design = result.pitch_design
+        self.units = result.units
         self.warnings = list(result.warnings)
         self.notes = list(result.notes)
 

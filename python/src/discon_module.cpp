@@ -183,54 +183,18 @@ py::dict parameterDict(const ControllerParameters& parameters)
     return values;
 }
 
-template <typename Record>
-py::dict columns(const std::vector<Record>& records,
-                 std::initializer_list<std::pair<const char*, double (*)(const Record&)>> fields)
+// A report table column by column, under the report's own column names; with units, each column's unit instead.
+py::dict tableDict(const tune::ReportTable& table, bool units)
 {
     py::dict result;
-    for (const auto& [name, field] : fields) {
-        std::vector<double> values;
-        values.reserve(records.size());
-        for (const Record& record : records) {
-            values.push_back(field(record));
+    for (const tune::ReportColumn& column : table.columns) {
+        if (units) {
+            result[py::str(column.name)] = column.unit;
+        } else {
+            result[py::str(column.name)] = array(column.values);
         }
-        result[name] = array(values);
     }
     return result;
-}
-
-py::dict operatingPoints(const TuningResult& result)
-{
-    using P = turbine::SteadyPoint;
-    return columns<P>(result.report.steadyPoints,
-                      {{"wind_speed", [](const P& p) { return p.windSpeed; }},
-                       {"rotor_speed", [](const P& p) { return p.rotorSpeed; }},
-                       {"generator_speed", [](const P& p) { return p.generatorSpeed; }},
-                       {"pitch", [](const P& p) { return p.pitch; }},
-                       {"generator_torque", [](const P& p) { return p.generatorTorque; }},
-                       {"aerodynamic_power", [](const P& p) { return p.aerodynamics.power; }},
-                       {"electrical_power", [](const P& p) { return p.electricalPower; }},
-                       {"tip_speed_ratio", [](const P& p) { return p.aerodynamics.tipSpeedRatio; }},
-                       {"power_coefficient", [](const P& p) { return p.aerodynamics.powerCoefficient; }},
-                       {"inside_table", [](const P& p) { return p.aerodynamics.insideTable ? 1.0 : 0.0; }},
-                       {"pitch_regulated", [](const P& p) { return p.pitchRegulated ? 1.0 : 0.0; }}});
-}
-
-py::dict pitchDesign(const TuningResult& result)
-{
-    using L = tune::LoopPoint;
-    return columns<L>(result.report.loop,
-                      {{"wind_speed", [](const L& p) { return p.design.windSpeed; }},
-                       {"pitch", [](const L& p) { return p.design.pitch; }},
-                       {"sensitivity", [](const L& p) { return p.design.sensitivity; }},
-                       {"power_per_rotor_speed", [](const L& p) { return p.design.powerPerRotorSpeed; }},
-                       {"plant_gain", [](const L& p) { return p.design.plantGain; }},
-                       {"gain_factor", [](const L& p) { return p.gainFactor; }},
-                       {"scheduled_gain", [](const L& p) { return p.scheduledGain; }},
-                       {"loop_gain", [](const L& p) { return p.loopGain; }},
-                       {"speed_feedback", [](const L& p) { return p.speedFeedback; }},
-                       {"natural_frequency", [](const L& p) { return p.naturalFrequency; }},
-                       {"damping", [](const L& p) { return p.damping; }}});
 }
 
 py::dict readParameters(const std::filesystem::path& path)
@@ -315,8 +279,17 @@ PYBIND11_MODULE(_discon, module)
 
     py::class_<TuningResult>(module, "TuningResult")
         .def_property_readonly("parameters", [](const TuningResult& r) { return parameterDict(r.tuning.parameters); })
-        .def_property_readonly("operating_points", &operatingPoints)
-        .def_property_readonly("pitch_design", &pitchDesign)
+        .def_property_readonly("operating_points",
+                               [](const TuningResult& r) { return tableDict(r.report.operatingPoints, false); })
+        .def_property_readonly("pitch_design",
+                               [](const TuningResult& r) { return tableDict(r.report.pitchDesign, false); })
+        .def_property_readonly("units",
+                               [](const TuningResult& r) {
+                                   py::dict units;
+                                   units["operating_points"] = tableDict(r.report.operatingPoints, true);
+                                   units["pitch_design"] = tableDict(r.report.pitchDesign, true);
+                                   return units;
+                               })
         .def_property_readonly("warnings", [](const TuningResult& r) { return r.report.warnings; })
         .def_property_readonly("notes", [](const TuningResult& r) { return r.report.notes; })
         .def_property_readonly("turbine", [](const TuningResult& r) { return r.turbine; })
