@@ -23,6 +23,7 @@
 #include "parameters/parameter_lookup.h"
 #include "stdout_capture.h"
 #include "tool_files.h"
+#include "turbine_physics.h"
 #include "tuning_rules.h"
 #include "turbine_check.h"
 #include "turbine_writer.h"
@@ -124,7 +125,12 @@ py::dict descriptionDict(const TurbineHandle& handle)
 std::string writeTurbine(const TurbineHandle& handle, const std::filesystem::path& path)
 {
     const std::filesystem::path table = path.parent_path() / (path.stem().string() + "-cp.txt");
-    if (!tools::writeWholeFile(table.string(), turbine::performanceTableText(handle->table))) {
+    // The table file names a wind speed; one from a file has none that the reader kept: the rated wind stands in.
+    const turbine::TurbineDescription& d = handle->description;
+    const std::vector<std::string> heading{"Rotor performance table of " + d.name + ", as read from " +
+                                           handle->table.path};
+    const double wind = turbine::ratedWindSpeed(*handle).value_or(d.operation.cutOutWind);
+    if (!tools::writeWholeFile(table.string(), turbine::performanceTableText(handle->table, heading, wind))) {
         throw py::value_error("cannot write " + table.string());
     }
     if (!tools::writeWholeFile(path.string(),

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The installed tools work without the build tree: builds a copy of the sources, installs it into a scratch prefix,
 # deletes the copy and its build (every build-tree path the tools could lean on), then runs discon-sim with no
-# options and discon-check on the installed example from an unrelated folder. Given a Python interpreter, it also
-# installs the Python package from the copy into a fresh virtual environment, offline (pip with Debian's setuptools,
-# no index), and flies the installed example with it from there.
+# options and discon-check on the installed example from an unrelated folder, and finds the other tools installed.
+# Given a Python interpreter, it also installs the Python package from the copy into a fresh virtual environment,
+# offline (pip with Debian's setuptools, no index), and flies the installed example with it from there.
 #   install_test.sh SOURCE_DIR CMAKE GENERATOR C_COMPILER CXX_COMPILER [PYTHON]
 set -euo pipefail
 source_dir=$1
@@ -56,6 +56,9 @@ grep -qxF "Reading parameter file:$prefix/share/discon/examples/vorn5mw.in" sim.
 
 "$prefix/bin/discon-check" "$prefix/share/discon/examples/vorn5mw.in" >check.out 2>&1 ||
   { cat check.out; fail "discon-check on the installed example"; }
+for tool in discon-tune discon-describe; do
+  "$prefix/bin/$tool" --help >help.out 2>&1 || { cat help.out; fail "$tool --help"; }
+done
 if [ -n "$python" ]; then
   "$work/venv/bin/python" - "$prefix/share/discon/examples" >python.out 2>&1 <<'PYTHON' ||
 import os
@@ -72,5 +75,6 @@ assert discon.check(os.path.join(examples, "vorn5mw.in"), turbine).status == 0
 print("python ok")
 PYTHON
     { cat python.out; fail "the installed Python package"; }
+  echo "ok: the Python package installs offline with pip and runs outside the tree"
 fi
-echo "ok: the installed discon-sim and discon-check run with the build tree gone"
+echo "ok: the installed discon-sim and discon-check run with the build tree gone; discon-tune and discon-describe are installed"

@@ -1,5 +1,6 @@
 // A turbine described once, tuned by discon-tune and flown by discon-sim with the tuned file: the three commands of
-// "Tuning for your turbine", on the reference turbine and on a very different one.
+// "Tuning for your turbine", on the reference turbine and on a very different one, and the reference turbine
+// described by discon-describe from its OpenFAST model.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../describe/reference_base.h"
 #include "scratch_folder.h"
 #include "wind_input.h"
 
@@ -221,6 +223,18 @@ TEST_F(TunedTurbine, ReferenceTurbineFromItsDescriptionAlone)
 {
     // Rated wind 11.45 m/s; the step of examples/wind/step_across_rated.txt.
     tuneAndFly({DISCON_EXAMPLES_DIR "/vorn5mw.yaml", 97.0 * 1.267109, 5.0e6, {14.0, 18.0, 24.0}, 10.0, 14.0});
+}
+
+TEST_F(TunedTurbine, ReferenceTurbineDescribedFromItsOpenFastModel)
+{
+    const std::string deck = DISCON_SHARED_DECK_DIR "/vorn5mw.fst";
+    if (!fs::exists(deck)) {
+        GTEST_SKIP() << "the shared OpenFAST deck is absent: " << deck;
+    }
+    std::ofstream(dir_ / "base.yaml") << describe::referenceBaseText(DISCON_EXAMPLES_DIR);
+    const int described = run("'" DISCON_DESCRIBE_EXECUTABLE "' '" + deck + "' --base base.yaml -o vorn5mw.yaml");
+    ASSERT_TRUE(described == 0 || described == 1) << log();
+    tuneAndFly({"vorn5mw.yaml", 97.0 * 1.267109, 5.0e6, {14.0, 18.0, 24.0}, 10.0, 14.0});
 }
 
 }  // namespace

@@ -113,6 +113,23 @@ TEST(PerformanceTable, BadTablesNameTheLineAndTheFault)
     }
 }
 
+TEST(PerformanceTable, AWrittenTableReadsBackBitForBit)
+{
+    PerformanceTable table;
+    table.pitchDegrees = {-5.0, 0.1, 12.5};
+    table.tipSpeedRatios = {1.0, 7.25};
+    table.powerCoefficients = {-0.123456789012345678, 0.48, 1.0 / 3.0, 2e-17, 0.0, -0.0};
+    table.thrustCoefficients = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+    const PerformanceTable read = parsePerformanceTable(performanceTableText(table, {"a rotor", "of two lines"}, 8.5),
+                                                        "t.txt");
+    EXPECT_EQ(read.pitchDegrees, table.pitchDegrees);
+    EXPECT_EQ(read.tipSpeedRatios, table.tipSpeedRatios);
+    EXPECT_EQ(read.powerCoefficients, table.powerCoefficients);
+    EXPECT_EQ(read.thrustCoefficients, table.thrustCoefficients);
+    EXPECT_TRUE(read.torqueCoefficients.empty());
+    EXPECT_EQ(performanceTableText(table, {"a rotor"}, 8.5).substr(0, 10), "# a rotor\n");
+}
+
 TEST(PerformanceTable, AFileThatCannotBeOpenedIsNamed)
 {
     EXPECT_THROW(

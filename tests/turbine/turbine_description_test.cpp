@@ -141,7 +141,8 @@ TEST(TurbineDescription, BadDescriptionsNameTheLineTheKeyAndTheFault)
                   "drivetrain:\n  gearbox_ratio: 97.0\n  generator_inertia: 534.116\n"
                   "  generator_efficiency: 0.944\n",
                   ""),
-         "t.yaml:1: drivetrain: missing (a required section)"},
+         "t.yaml:1: drivetrain: missing (a required section of gearbox_ratio, generator_inertia, "
+         "generator_efficiency)"},
         {replaced(base, "rotor:\n  radius: 63.0\n  inertia: 38677041\n  performance: rotor-cp.txt\n", "rotor: big\n"),
          "t.yaml:3: rotor: expected a mapping of keys, found \"big\""},
         {replaced(base, "  radius: 63.0\n", "  radius: 63.0\n  radius: 64\n"), "t.yaml:5: rotor.radius: given twice"},

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "description_error.h"
 #include "number_text.h"
@@ -239,6 +240,43 @@ PerformanceTable readPerformanceTable(const std::string& path)
         throw DescriptionError(path + ": cannot read the performance table");
     }
     return parsePerformanceTable(text, path);
+}
+
+std::string performanceTableText(const PerformanceTable& table, const std::vector<std::string>& heading,
+                                 double windSpeed)
+{
+    auto numbers = [](const double* first, std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += (i == 0 ? "" : " ") + formatNumber(first[i]);
+        }
+        return text + "\n";
+    };
+    std::string text;
+    for (const std::string& line : heading) {
+        text += "# " + line + "\n";
+    }
+    const std::size_t columns = table.pitchDegrees.size();
+    const std::size_t rows = table.tipSpeedRatios.size();
+    text += "\n# Pitch angle vector, " + std::to_string(columns) + " entries - x axis (matrix columns) (deg)\n" +
+            numbers(table.pitchDegrees.data(), columns);
+    text += "# TSR vector, " + std::to_string(rows) + " entries - y axis (matrix rows) (-)\n" +
+            numbers(table.tipSpeedRatios.data(), rows);
+    text += "# Wind speed vector - z axis (m/s)\n" + formatNumber(windSpeed) + "\n";
+    const std::pair<const char*, const std::vector<double>*> sections[] = {
+        {"Power coefficient", &table.powerCoefficients},
+        {"Thrust coefficient", &table.thrustCoefficients},
+        {"Torque coefficient", &table.torqueCoefficients}};
+    for (const auto& [name, values] : sections) {
+        if (values->empty()) {
+            continue;
+        }
+        text += "\n# " + std::string(name) + " (-)\n\n";
+        for (std::size_t row = 0; row < rows; ++row) {
+            text += numbers(values->data() + row * columns, columns);
+        }
+    }
+    return text;
 }
 
 }  // namespace discon::turbine

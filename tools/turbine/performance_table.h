@@ -28,4 +28,9 @@ double powerCoefficientAt(const PerformanceTable& table, std::size_t row, std::s
 PerformanceTable parsePerformanceTable(std::string_view text, const std::string& path);
 PerformanceTable readPerformanceTable(const std::string& path);
 
+// The table in that format, every number in its shortest exact form, the wind speed it was computed at in its
+// section; each heading line becomes a "#" comment at the top. The coefficient sections the table has are written.
+std::string performanceTableText(const PerformanceTable& table, const std::vector<std::string>& heading,
+                                 double windSpeed);
+
 }  // namespace discon::turbine

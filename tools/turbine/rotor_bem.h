@@ -93,6 +93,25 @@ struct BemSurface {
     std::vector<BemNodeWithoutRoot> nodesWithoutRoot;
 };
 
+// One node at one operating point, as its solution leaves it.
+struct BemNodeSolution {
+    double inflowAngle = 0.0;          // phi, from the rotor plane, rad
+    double axialInduction = 0.0;       // a
+    double tangentialInduction = 0.0;  // a'
+    double lossFactor = 1.0;           // F: the tip's times the hub's
+    double reynolds = 0.0;             // rho W c / mu on the relative speed without induction
+    double lift = 0.0;                 // at the node's angle of attack
+    double drag = 0.0;
+    double normalForce = 0.0;      // per unit span, normal to the coned rotor plane, N/m
+    double tangentialForce = 0.0;  // per unit span, in the rotor plane, driving the rotor, N/m
+    bool hasRoot = true;           // false: taken without induction
+};
+
+// One node: the same solution solveBemPoint takes for it. A node where the loss factor vanishes (on the tip or the
+// hub with that loss) carries no load.
+BemNodeSolution solveBemNode(const BemRotor& rotor, std::size_t node, double tipSpeedRatio, double pitch,
+                             double windSpeed);
+
 // One operating point: tip-speed ratio Omega R / V, collective pitch (rad), wind speed (m/s).
 BemPointResult solveBemPoint(const BemRotor& rotor, double tipSpeedRatio, double pitch, double windSpeed);
 

@@ -183,12 +183,15 @@ std::string requiredText(const Section& section, std::string_view key)
     return value.Scalar();
 }
 
-std::optional<YAML::Node> subsection(const Section& section, std::string_view key, bool required)
+// A required section names its required keys when it is missing: a description written without them (discon-describe
+// without a base leaves operation and limits out) says what to add.
+std::optional<YAML::Node> subsection(const Section& section, std::string_view key, bool required,
+                                     std::string_view requiredKeys = "")
 {
     const auto [value, line] = section.find(key);
     if (!value.IsDefined()) {
         if (required) {
-            section.fail(line, key, "missing (a required section)");
+            section.fail(line, key, "missing (a required section of " + std::string(requiredKeys) + ")");
         }
         return std::nullopt;
     }
@@ -238,7 +241,7 @@ TurbineDescription parseTurbineDescription(std::string_view yaml, const std::str
     turbine.name = requiredText(top, "name");
     turbine.airDensity = requiredNumber(top, "air_density", kPositive);
 
-    const Section rotor = openSection(path, *subsection(top, "rotor", true), "rotor",
+    const Section rotor = openSection(path, *subsection(top, "rotor", true, "radius, inertia, performance"), "rotor",
                                       {"radius", "inertia", "performance"});
     turbine.rotor.radius = requiredNumber(rotor, "radius", kPositive);
     turbine.rotor.inertia = requiredNumber(rotor, "inertia", kPositive);
@@ -246,16 +249,18 @@ TurbineDescription parseTurbineDescription(std::string_view yaml, const std::str
     turbine.rotor.performancePath = resolvedPath(path, turbine.rotor.performance);
 
     const Section drivetrain = openSection(
-        path, *subsection(top, "drivetrain", true), "drivetrain",
-        {"gearbox_ratio", "generator_inertia", "generator_efficiency", "gearbox_efficiency"});
+        path, *subsection(top, "drivetrain", true, "gearbox_ratio, generator_inertia, generator_efficiency"),
+        "drivetrain", {"gearbox_ratio", "generator_inertia", "generator_efficiency", "gearbox_efficiency"});
     turbine.drivetrain.gearboxRatio = requiredNumber(drivetrain, "gearbox_ratio", kPositive);
     turbine.drivetrain.generatorInertia = requiredNumber(drivetrain, "generator_inertia", kNotNegative);
     turbine.drivetrain.generatorEfficiency = requiredNumber(drivetrain, "generator_efficiency", kFraction);
     turbine.drivetrain.gearboxEfficiency = numberOrDefault(drivetrain, "gearbox_efficiency", 1.0, kFraction);
 
     const Section operation = openSection(
-        path, *subsection(top, "operation", true), "operation",
-        {"rated_power", "rated_rotor_speed", "min_rotor_speed", "cut_in_wind", "cut_out_wind"});
+        path,
+        *subsection(top, "operation", true,
+                    "rated_power, rated_rotor_speed, min_rotor_speed, cut_in_wind, cut_out_wind"),
+        "operation", {"rated_power", "rated_rotor_speed", "min_rotor_speed", "cut_in_wind", "cut_out_wind"});
     OperationDescription& op = turbine.operation;
     op.ratedPower = requiredNumber(operation, "rated_power", kPositive);
     op.ratedRotorSpeed = requiredNumber(operation, "rated_rotor_speed", kPositive);
@@ -269,8 +274,8 @@ TurbineDescription parseTurbineDescription(std::string_view yaml, const std::str
             formatNumber(op.cutOutWind) + " must be above operation.cut_in_wind (" + formatNumber(op.cutInWind) + ")");
 
     const Section limits = openSection(
-        path, *subsection(top, "limits", true), "limits",
-        {"min_pitch", "max_pitch", "max_pitch_rate", "max_torque", "max_torque_rate", "min_torque"});
+        path, *subsection(top, "limits", true, "min_pitch, max_pitch, max_pitch_rate, max_torque, max_torque_rate"),
+        "limits", {"min_pitch", "max_pitch", "max_pitch_rate", "max_torque", "max_torque_rate", "min_torque"});
     LimitsDescription& limit = turbine.limits;
     limit.minPitch = requiredNumber(limits, "min_pitch", kAngle);
     limit.maxPitch = requiredNumber(limits, "max_pitch", kAngle);

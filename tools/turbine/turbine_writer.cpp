@@ -24,24 +24,6 @@ std::string quoted(const std::string& text)
     return result + "\"";
 }
 
-std::string numberLine(const std::vector<double>& values, std::size_t first, std::size_t count)
-{
-    std::string line;
-    for (std::size_t i = first; i < first + count; ++i) {
-        line += (i == first ? "" : " ") + formatNumber(values[i]);
-    }
-    return line + "\n";
-}
-
-std::string matrix(const std::string& header, const std::vector<double>& values, std::size_t columns)
-{
-    std::string text = "\n# " + header + " (-)\n";
-    for (std::size_t row = 0; row * columns < values.size(); ++row) {
-        text += numberLine(values, row * columns, columns);
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string descriptionText(const TurbineDescription& d, const std::string& performance,
@@ -96,24 +78,6 @@ std::string descriptionText(const TurbineDescription& d, const std::string& perf
                                {"max_torque_rate", d.limits.maxTorqueRate},
                                {"min_torque", d.limits.minTorque}});
     return text + section("controller", design);
-}
-
-std::string performanceTableText(const PerformanceTable& table)
-{
-    const std::size_t columns = table.pitchDegrees.size();
-    std::string text = "# Rotor performance table\n\n";
-    text += "# Pitch angle vector, " + std::to_string(columns) + " entries - x axis (matrix columns) (deg)\n";
-    text += numberLine(table.pitchDegrees, 0, columns);
-    text += "# TSR vector, " + std::to_string(table.tipSpeedRatios.size()) + " entries - y axis (matrix rows) (-)\n";
-    text += numberLine(table.tipSpeedRatios, 0, table.tipSpeedRatios.size());
-    text += matrix("Power coefficient", table.powerCoefficients, columns);
-    if (!table.thrustCoefficients.empty()) {
-        text += matrix("Thrust coefficient", table.thrustCoefficients, columns);
-    }
-    if (!table.torqueCoefficients.empty()) {
-        text += matrix("Torque coefficient", table.torqueCoefficients, columns);
-    }
-    return text;
 }
 
 }  // namespace discon::turbine

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "performance_table.h"
 #include "turbine_description.h"
 
 namespace discon::turbine {
@@ -16,9 +15,5 @@ namespace discon::turbine {
 // is left out.
 std::string descriptionText(const TurbineDescription& description, const std::string& performance,
                             const std::map<std::string, std::optional<double>>& controller = {});
-
-// The table in the plain-text format readPerformanceTable reads back to the same values: its axes, the power
-// coefficient and the thrust and torque coefficients where it has them.
-std::string performanceTableText(const PerformanceTable& table);
 
 }  // namespace discon::turbine

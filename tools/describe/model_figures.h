@@ -1,0 +1,58 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "openfast_model.h"
+#include "rotor_bem.h"
+
+namespace discon::describe {
+
+// The model asks for something the describe command does not support (exit status 3).
+class UnsupportedModel : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A figure of the description as the model gives it, and where it comes from: the keys and files it was read or
+// computed from, for the description's comment and the summary.
+struct ModelFigure {
+    double value = 0.0;
+    std::string origin;
+};
+
+struct ModelFigures {
+    ModelFigure airDensity;          // AeroDyn's own where it gives one, else the main file's
+    ModelFigure kinematicViscosity;  // likewise
+    ModelFigure radius;              // TipRad cos(PreCone): the radius the performance coefficients are taken on
+    ModelFigure rotorInertia;        // blades and hub about the shaft, as ElastoDyn computes it
+    ModelFigure gearboxRatio;
+    ModelFigure generatorInertia;
+    ModelFigure generatorEfficiency;  // GenEff / 100
+    ModelFigure gearboxEfficiency;    // GBoxEff / 100
+    // Read for the surface and the summary; the description has no key for them.
+    int bladeCount = 0;
+    double tipRadius = 0.0;
+    double hubRadius = 0.0;
+    double preconeDegrees = 0.0;
+    double shaftTiltDegrees = 0.0;
+};
+
+// "AirDens (vorn5mw.fst:17)".
+std::string originOf(const openfast::Source& source);
+
+// ElastoDyn's rotor inertia about the shaft: BldNodes equal elements over L = TipRad - HubRad, element j at
+// r_j = (j + 1/2) L / BldNodes with mass m_j = AdjBlMs BMassDen(r_j / L) L / BldNodes (BMassDen linear in BlFract),
+// I = HubIner + sum over blades of cos^2(PreCone_b) [sum_j m_j (HubRad + r_j)^2 + TipMass_b TipRad^2].
+double rotorInertia(const openfast::ElastoDyn& elastoDyn);
+
+// The description's figures. Values the description cannot take (an efficiency above 100 %, a hub outside the tip)
+// throw turbine::DescriptionError naming file, line and key; blades of different cone angles throw UnsupportedModel.
+ModelFigures modelFigures(const openfast::Model& model);
+
+// The rotor as the surface sees it. Throws UnsupportedModel for AFTabMod 3 and for blades with different AeroDyn
+// blade files, and turbine::DescriptionError for a blade node naming a missing airfoil or a polar that the BEM
+// cannot use.
+turbine::BemRotor bemRotor(const openfast::Model& model, const ModelFigures& figures);
+
+}  // namespace discon::describe

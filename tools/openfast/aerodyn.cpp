@@ -1,0 +1,149 @@
+#include "openfast_files.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "number_text.h"
+
+namespace discon::openfast {
+
+namespace {
+
+void readFlag(const ValueKeyFile& file, const char* key, bool& value, Source& source)
+{
+    const std::size_t index = requireKey(file, key, keyLines(file));
+    value = flagAt(file, index);
+    source = sourceOf(file, index);
+}
+
+// A line of the airfoil list after the first: a quoted name, or a bare one that stands alone.
+bool isNameLine(const FileLine& line)
+{
+    if (line.words.empty()) {
+        return false;
+    }
+    const Word& first = line.words.front();
+    if (first.quoted) {
+        return true;
+    }
+    const char lead = first.text.front();
+    return line.words.size() == 1 && lead != '-' && lead != '=' && !numberOf(first).has_value();
+}
+
+std::vector<SourcedText> airfoilNames(const ValueKeyFile& file, const SourcedNumber& count)
+{
+    const std::size_t first = requireKey(file, "AFNames", keyLines(file));
+    std::vector<SourcedText> names{textAt(file, first)};
+    const std::string given = "NumAFfiles (line " + std::to_string(count.source.line) + ") gives " +
+                              std::to_string(static_cast<int>(count.value)) + " airfoil files";
+    for (std::size_t index = first + 1; names.size() < static_cast<std::size_t>(count.value); ++index) {
+        if (index >= file.lines.size()) {
+            fail({file.path, names.front().source.key, file.lines.back().number},
+                 given + "; the file ends after " + std::to_string(names.size()));
+        }
+        const FileLine& line = file.lines[index];
+        if (!isNameLine(line)) {
+            fail({file.path, names.front().source.key, line.number},
+                 given + "; this line is not a file name (a quoted name, one per line, after " +
+                     std::to_string(names.size()) + ")");
+        }
+        names.push_back({line.words.front().text, {file.path, names.front().source.key, line.number}});
+    }
+    for (SourcedText& name : names) {
+        name.value = resolvedPath(file.path, name.value);
+    }
+    return names;
+}
+
+}  // namespace
+
+AeroDynBlade parseAeroDynBlade(const ValueKeyFile& file, std::size_t airfoilCount)
+{
+    AeroDynBlade blade;
+    blade.path = file.path;
+    const SourcedNumber nodes = integerValue(file, "NumBlNds");
+    requireAtLeast(nodes, 2.0);
+    const std::optional<std::size_t> header = findTableHeader(file, "BlSpn", file.firstKeyLine);
+    if (!header) {
+        fail({file.path, "BlSpn", file.lines.empty() ? 0 : file.lines.back().number},
+             "no table of blade nodes (a header line that begins with BlSpn)");
+    }
+    const std::vector<std::string> columns = headerColumns(file, *header);
+    const std::size_t span = columnIndex(file, *header, columns, "BlSpn");
+    const std::size_t twist = columnIndex(file, *header, columns, "BlTwist");
+    const std::size_t chord = columnIndex(file, *header, columns, "BlChord");
+    const std::size_t airfoil = columnIndex(file, *header, columns, "BlAFID");
+    // Exactly NumBlNds rows, one after another: rows further down are not part of the table.
+    const TableRows table =
+        readTableRows(file, *header + 1, static_cast<std::size_t>(nodes.value), columns, nodes.source, false);
+    blade.tableSource = {file.path, columns[span], file.lines[table.lineIndices.front()].number};
+    requireRising(file, table, span, columns[span]);
+    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+        const double id = table.rows[row][airfoil];
+        if (id != std::floor(id) || id < 1.0 || id > static_cast<double>(airfoilCount)) {
+            fail({file.path, columns[airfoil], file.lines[table.lineIndices[row]].number},
+                 "row " + std::to_string(row + 1) + ": " + turbine::formatNumber(id) +
+                     " is not an airfoil number: AeroDyn's NumAFfiles gives " + std::to_string(airfoilCount));
+        }
+        blade.nodes.push_back({table.rows[row][span], table.rows[row][twist], table.rows[row][chord],
+                               static_cast<int>(id)});
+    }
+    return blade;
+}
+
+AeroDynBlade readAeroDynBlade(const std::string& path, const Source& namedBy, std::size_t airfoilCount)
+{
+    return parseAeroDynBlade(readValueKeyFile(path, kModuleTitleLines, namedBy), airfoilCount);
+}
+
+AeroDyn readAeroDyn(const std::string& path, const Source& namedBy, std::size_t bladeCount)
+{
+    const ValueKeyFile file = readValueKeyFile(path, kModuleTitleLines, namedBy);
+    AeroDyn aeroDyn;
+    aeroDyn.path = path;
+    aeroDyn.airDensity = numberOrDefault(file, "AirDens");
+    if (aeroDyn.airDensity) {
+        requirePositive(*aeroDyn.airDensity);
+    }
+    aeroDyn.kinematicViscosity = numberOrDefault(file, "KinVisc");
+    if (aeroDyn.kinematicViscosity) {
+        requirePositive(*aeroDyn.kinematicViscosity);
+    }
+    readFlag(file, "TipLoss", aeroDyn.tipLoss, aeroDyn.tipLossSource);
+    readFlag(file, "HubLoss", aeroDyn.hubLoss, aeroDyn.hubLossSource);
+    readFlag(file, "TanInd", aeroDyn.tangentialInduction, aeroDyn.tangentialInductionSource);
+    readFlag(file, "AIDrag", aeroDyn.axialDrag, aeroDyn.axialDragSource);
+    readFlag(file, "TIDrag", aeroDyn.tangentialDrag, aeroDyn.tangentialDragSource);
+
+    aeroDyn.tableMode = integerValue(file, "AFTabMod");
+    requireWithin(aeroDyn.tableMode, 1.0, 3.0);
+    aeroDyn.columnAlpha = integerValue(file, "InCol_Alfa");
+    aeroDyn.columnLift = integerValue(file, "InCol_Cl");
+    aeroDyn.columnDrag = integerValue(file, "InCol_Cd");
+    aeroDyn.columnMoment = integerValue(file, "InCol_Cm");
+    for (const SourcedNumber* column : {&aeroDyn.columnAlpha, &aeroDyn.columnLift, &aeroDyn.columnDrag}) {
+        requireAtLeast(*column, 1.0);
+    }
+    requireNotNegative(aeroDyn.columnMoment);
+    const PolarColumns columns{static_cast<int>(aeroDyn.columnAlpha.value), static_cast<int>(aeroDyn.columnLift.value),
+                               static_cast<int>(aeroDyn.columnDrag.value),
+                               static_cast<int>(aeroDyn.columnMoment.value)};
+
+    const SourcedNumber airfoilCount = integerValue(file, "NumAFfiles");
+    requireAtLeast(airfoilCount, 1.0);
+    aeroDyn.airfoilFiles = airfoilNames(file, airfoilCount);
+    // ADBlFile(1) at least: the layout is read from it.
+    for (std::size_t blade = 1; blade <= std::max<std::size_t>(bladeCount, 1); ++blade) {
+        aeroDyn.bladeFiles.push_back(fileNameValue(file, numberedKey("ADBlFile", blade)));
+    }
+
+    for (const SourcedText& airfoilFile : aeroDyn.airfoilFiles) {
+        aeroDyn.airfoils.push_back(readAirfoilFile(airfoilFile.value, airfoilFile.source, columns,
+                                                   static_cast<int>(aeroDyn.tableMode.value)));
+    }
+    aeroDyn.blade = readAeroDynBlade(aeroDyn.bladeFiles.front().value, aeroDyn.bladeFiles.front().source,
+                                     aeroDyn.airfoilFiles.size());
+    return aeroDyn;
+}
+
+}  // namespace discon::openfast
