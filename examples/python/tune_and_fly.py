@@ -1,7 +1,9 @@
 """Tunes the reference turbine for three natural frequencies of its speed loop and flies each tuning through a wind
-step across rated; plots generator speed, pitch and power side by side.
+step across rated; plots generator speed, pitch and power side by side. The turbine is described from its OpenFAST
+model where the shared deck is at hand (../shared/openfast/vorn5mw beside the checkout, or --deck), with
+examples/vorn5mw.yaml as the base for what a model does not hold; otherwise it is examples/vorn5mw.yaml itself.
 
-    PYTHONPATH=build/python python3 examples/python/tune_and_fly.py [--out docs/python.png]
+    PYTHONPATH=build/python python3 examples/python/tune_and_fly.py [--out docs/python.png] [--deck FOLDER]
 """
 
 import argparse
@@ -21,9 +23,16 @@ FREQUENCIES = [0.4, 0.6, 1.0]  # rad/s, of the speed-regulation loop
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default=str(EXAMPLES.parent / "docs/python.png"), help="the figure to write")
+    parser.add_argument("--deck", default=str(EXAMPLES.parents[1] / "shared/openfast/vorn5mw"),
+                        help="the folder of the OpenFAST model vorn5mw.fst")
     arguments = parser.parse_args()
 
     turbine = discon.Turbine.from_yaml(EXAMPLES / "vorn5mw.yaml")
+    model = pathlib.Path(arguments.deck) / "vorn5mw.fst"
+    source = "examples/vorn5mw.yaml"
+    if model.exists():
+        turbine = discon.describe(model, base=turbine)
+        source = "described from its OpenFAST model"
     figure, axes = plt.subplots(1, 3, figsize=(15, 4.2), sharex=True)
     for frequency in FREQUENCIES:
         tuning = discon.tune(turbine, pitch_natural_frequency=frequency)
@@ -41,8 +50,8 @@ def main():
         axis.set_xlim(90, 160)
         axis.grid(True, alpha=0.3)
     axes[0].legend(fontsize=8)
-    figure.suptitle(f"{turbine.name}: a wind step from 10 to 14 m/s at t = 100 s, tuned for three speed-loop "
-                    "natural frequencies")
+    figure.suptitle(f"{turbine.name} ({source}): a wind step from 10 to 14 m/s at t = 100 s, tuned for three "
+                    "speed-loop natural frequencies")
     figure.tight_layout()
     figure.savefig(arguments.out, dpi=100)
     print(f"figure: {arguments.out}")

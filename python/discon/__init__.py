@@ -13,6 +13,7 @@ where a table or CSV column names another (the performance table's pitch in deg,
 
 import os
 import re
+import shutil
 import tempfile
 
 import numpy as np
@@ -22,7 +23,7 @@ from ._discon import DescriptionError, SimulationError, TuningError
 
 __all__ = [
     "DescriptionError", "Finding", "Performance", "Run", "SimulationError", "Sweep", "Turbine", "Tuning",
-    "TuningError", "check", "default_library", "read_parameters", "simulate", "sweep", "tune",
+    "TuningError", "check", "default_library", "describe", "read_parameters", "simulate", "sweep", "tune",
 ]
 
 
@@ -58,8 +59,10 @@ class Performance:
 class Turbine:
     """A turbine description (YAML) with its rotor performance table, read and checked as the tools read it."""
 
-    def __init__(self, data):
+    def __init__(self, data, summary=None, warnings=()):
         self._data = data
+        self.summary = summary
+        self.warnings = list(warnings)
 
     @classmethod
     def from_yaml(cls, path):
@@ -93,6 +96,56 @@ class Turbine:
 
     def __repr__(self):
         return f"Turbine({self.name!r}, {self.path!r})"
+
+
+def _axis(name, axis):
+    """(FROM, TO, STEP) as the describe command takes it, FROM:TO:STEP."""
+    values = [float(value) for value in axis]
+    if len(values) != 3:
+        raise ValueError(f"bad {name} {axis!r}: expected (FROM, TO, STEP)")
+    return ":".join(repr(value) for value in values)
+
+
+def describe(fst, base=None, out=None, tsr=None, pitch=None, wind=8.0):
+    """Describes the turbine of an OpenFAST v4 model, as ``discon-describe`` does: the model's figures and the rotor's
+    performance surface by steady blade-element momentum theory, with what a model does not hold (name, operation,
+    limits, controller) from ``base``, a base description's path or a :class:`Turbine` (its name, operation, limits
+    and controller are taken). ``tsr`` and ``pitch`` (deg) are the surface's axes as (FROM, TO, STEP), ``wind`` the
+    wind speed it is computed at.
+
+    Writes the description to ``out`` and its table beside it (``NAME-performance.txt``), or, without ``out``, to a
+    temporary folder that is removed again. Returns the :class:`Turbine`, with ``summary``, the describe command's
+    summary, and its ``warnings``. A model or base that cannot be used raises DescriptionError with the command's
+    message; without a base the description lacks operation and limits, which a Turbine needs: DescriptionError too.
+    """
+    if not hasattr(_discon, "describe"):
+        raise NotImplementedError("this build of discon has no describe command")
+    scratch = tempfile.mkdtemp(prefix="discon-describe-")
+    try:
+        path = os.fspath(out) if out is not None else os.path.join(scratch, os.path.splitext(
+            os.path.basename(os.fspath(fst)))[0] + ".yaml")
+        arguments = [os.fspath(fst), "-o", path, "--wind", repr(float(wind))]
+        if isinstance(base, Turbine):
+            base_path = os.path.join(scratch, "base.yaml")
+            _discon.write_base(base._data, base_path)
+            arguments += ["--base", base_path]
+        elif base is not None:
+            arguments += ["--base", os.fspath(base)]
+        if tsr is not None:
+            arguments += ["--tsr", _axis("tsr", tsr)]
+        if pitch is not None:
+            arguments += ["--pitch", _axis("pitch", pitch)]
+        status, summary, errors = _discon.describe(arguments)
+        if status >= 2:
+            raise DescriptionError("\n".join(line.removeprefix("discon-describe: ") for line in errors.splitlines()))
+        if base is None:
+            raise DescriptionError(f"describe(): {fst}: without a base description the model gives no operation and "
+                                   "limits, which the turbine needs: give base=BASE.yaml or a Turbine")
+        warnings = [line.removeprefix("warning: ") for line in summary.splitlines() if line.startswith("warning: ")]
+        described = Turbine.from_yaml(path)
+        return Turbine(described._data, summary, warnings)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 class Tuning:

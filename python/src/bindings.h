@@ -17,5 +17,7 @@ using TurbineHandle = std::shared_ptr<turbine::Turbine>;
 std::mutex& processStateLock();
 
 void bindSimulation(pybind11::module_& module);
+// describe() and its base from a turbine, where the describe command is built.
+void bindDescribe(pybind11::module_& module);
 
 }  // namespace discon::python

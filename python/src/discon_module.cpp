@@ -307,4 +307,7 @@ PYBIND11_MODULE(_discon, module)
     module.def("read_parameters", &readParameters, py::arg("path"));
     module.def("check", &checkFile, py::arg("path"), py::arg("turbine"));
     bindSimulation(module);
+#ifdef DISCON_PYTHON_DESCRIBE
+    bindDescribe(module);
+#endif
 }

@@ -16,4 +16,8 @@ namespace discon::turbine {
 std::string descriptionText(const TurbineDescription& description, const std::string& performance,
                             const std::map<std::string, std::optional<double>>& controller = {});
 
+// The name, operation, limits and controller alone: a base description for discon-describe, which takes the rest
+// from an OpenFAST model.
+std::string baseDescriptionText(const TurbineDescription& description);
+
 }  // namespace discon::turbine
