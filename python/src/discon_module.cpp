@@ -23,9 +23,9 @@
 #include "parameters/parameter_lookup.h"
 #include "stdout_capture.h"
 #include "tool_files.h"
-#include "turbine_physics.h"
 #include "tuning_rules.h"
 #include "turbine_check.h"
+#include "turbine_physics.h"
 #include "turbine_writer.h"
 
 namespace py = pybind11;
