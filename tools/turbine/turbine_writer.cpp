@@ -50,13 +50,13 @@ std::string operationSections(const TurbineDescription& d,
                 {"fine_pitch", c.finePitch},
                 {"filter_corner_frequency", c.filterCornerFrequency},
                 {"region_2_gain", c.region2Gain}};
-    for (const auto& [key, value] : controller) {
+    for (const auto& given : controller) {
         const auto known = std::find_if(design.begin(), design.end(),
-                                        [&](const auto& entry) { return entry.first == key; });
+                                        [&](const auto& entry) { return entry.first == given.first; });
         if (known != design.end()) {
-            known->second = value;
+            known->second = given.second;
         } else {
-            design.emplace_back(key, value);
+            design.push_back(given);
         }
     }
     std::string text = section("operation", {{"rated_power", d.operation.ratedPower},
