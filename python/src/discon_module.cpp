@@ -44,7 +44,7 @@ using turbine::Turbine;
 
 py::array_t<double> array(const std::vector<double>& values)
 {
-    return py::array_t<double>(values.size(), values.data());
+    return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
 }
 
 // A row-major table of rows x columns as a 2-D array; empty values (a coefficient the file lacks) give None.
@@ -262,21 +262,10 @@ PYBIND11_MODULE(_discon, module)
     using namespace discon::python;
     module.doc() = "The compiled part of the discon package; use the package itself.";
 
-    static py::exception<turbine::DescriptionError> descriptionError(module, "DescriptionError", PyExc_ValueError);
-    static py::exception<tune::TuningError> tuningError(module, "TuningError", PyExc_ValueError);
-    py::register_exception_translator([](std::exception_ptr error) {
-        try {
-            if (error) {
-                std::rethrow_exception(error);
-            }
-        } catch (const turbine::DescriptionError& problem) {
-            descriptionError(problem.what());
-        } catch (const tune::TuningError& problem) {
-            tuningError(problem.what());
-        }
-    });
+    py::register_exception<turbine::DescriptionError>(module, "DescriptionError", PyExc_ValueError);
+    py::register_exception<tune::TuningError>(module, "TuningError", PyExc_ValueError);
 
-    py::class_<turbine::Turbine, std::shared_ptr<turbine::Turbine>>(module, "TurbineData");
+    const py::class_<turbine::Turbine, std::shared_ptr<turbine::Turbine>> turbineData(module, "TurbineData");
     module.def("load_turbine", &loadTurbine, py::arg("path"));
     module.def("performance", &performance);
     module.def("description", &descriptionDict);

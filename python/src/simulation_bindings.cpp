@@ -210,16 +210,7 @@ py::array_t<double> sweep(const TurbineHandle& turbine, const std::string& param
 
 void bindSimulation(py::module_& module)
 {
-    static py::exception<SimulationError> simulationError(module, "SimulationError", PyExc_RuntimeError);
-    py::register_exception_translator([](std::exception_ptr error) {
-        try {
-            if (error) {
-                std::rethrow_exception(error);
-            }
-        } catch (const SimulationError& problem) {
-            simulationError(problem.what());
-        }
-    });
+    py::register_exception<SimulationError>(module, "SimulationError", PyExc_RuntimeError);
     module.def("simulate", &simulate, py::arg("turbine"), py::arg("parameters"), py::arg("wind"), py::arg("duration"),
                py::arg("turbulence"), py::arg("seed"), py::arg("library"), py::arg("output_step"));
     module.def("sweep", &sweep, py::arg("turbine"), py::arg("parameters"), py::arg("winds"), py::arg("library"));
