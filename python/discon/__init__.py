@@ -21,6 +21,8 @@ import numpy as np
 from . import _discon
 from ._discon import DescriptionError, SimulationError, TuningError
 
+__version__ = _discon.VERSION
+
 __all__ = [
     "DescriptionError", "Finding", "Performance", "Run", "SimulationError", "Sweep", "Turbine", "Tuning",
     "TuningError", "check", "default_library", "describe", "read_parameters", "simulate", "sweep", "tune",

@@ -17,6 +17,7 @@
 #include "bindings.h"
 #include "description_error.h"
 #include "design_report.h"
+#include "discon_version.h"
 #include "interface/controller_entry.h"
 #include "parameter_check.h"
 #include "parameter_writer.h"
@@ -261,6 +262,7 @@ PYBIND11_MODULE(_discon, module)
     using namespace discon;
     using namespace discon::python;
     module.doc() = "The compiled part of the discon package; use the package itself.";
+    module.attr("VERSION") = DISCON_VERSION_STRING;
 
     py::register_exception<turbine::DescriptionError>(module, "DescriptionError", PyExc_ValueError);
     py::register_exception<tune::TuningError>(module, "TuningError", PyExc_ValueError);
