@@ -24,7 +24,7 @@ from ._discon import DescriptionError, SimulationError, TuningError
 __version__ = _discon.VERSION
 
 __all__ = [
-    "DescriptionError", "Finding", "Performance", "Run", "SimulationError", "Sweep", "Turbine", "Tuning",
+    "CheckResult", "DescriptionError", "Finding", "Performance", "Run", "SimulationError", "Sweep", "Turbine", "Tuning",
     "TuningError", "check", "default_library", "describe", "read_parameters", "simulate", "sweep", "tune",
 ]
 
@@ -59,7 +59,10 @@ class Performance:
 
 
 class Turbine:
-    """A turbine description (YAML) with its rotor performance table, read and checked as the tools read it."""
+    """A turbine description (YAML) with its rotor performance table, read and checked as the tools read it.
+
+    ``summary`` and ``warnings`` are those of the describe command for a turbine that :func:`describe` made (None
+    and [] otherwise)."""
 
     def __init__(self, data, summary=None, warnings=()):
         self._data = data
@@ -158,6 +161,7 @@ class Tuning:
     "generator speed", ...). ``pitch_design``: per wind speed above rated, the pitch design and the speed loop it
     gives, the same way. ``units``: each column's unit, per table (as the report's CSV heads them: "rpm", "deg", "W").
     ``warnings`` and ``notes``: the report's. ``report``: the report's text as ``discon-tune`` prints it.
+    ``turbine``: the turbine tuned, with the keyword arguments of :func:`tune` in its controller section.
     """
 
     def __init__(self, result):
