@@ -276,7 +276,9 @@ def simulate(turbine, parameters, wind, duration=None, turbulence=0.0, seed=1, l
 
     A loaded controller library holds one state per process, whatever the turbine: runs in one process take turns
     (threads wait for one another). For runs in parallel use processes (``multiprocessing``,
-    ``concurrent.futures.ProcessPoolExecutor``), each of which loads its own copy.
+    ``concurrent.futures.ProcessPoolExecutor``), each of which loads its own copy; while runs go on in threads, start
+    the processes with the "spawn" or "forkserver" method, since a process forked in the middle of a run would
+    inherit the taken turn.
 
     Raises SimulationError when the library cannot be loaded, the wind cannot be used or the controller reports a
     failure (with the simulator's message), ValueError for a bad argument.
