@@ -17,6 +17,7 @@ targets=(
   "sim_input_fuzz|-dict=fuzz/sim_input.dict -max_len=2048|examples/wind"
   "performance_table_fuzz|-dict=fuzz/performance_table.dict -max_len=4096|examples"
   "turbine_description_fuzz|-dict=fuzz/turbine_description.dict -max_len=4096|examples"
+  "openfast_files_fuzz|-dict=fuzz/openfast_files.dict -max_len=8192|tests/data/openfast"
 )
 
 names=()

@@ -36,13 +36,15 @@ void refuse(const std::string& path, const YAML::Node& key, const YAML::Node& va
         if (keyPath != model.keyPath) {
             continue;
         }
+        faults.push_back(at);
         if (model.figure == nullptr) {
-            faults.push_back(at + shown(value) + " in " + path + ", but the model gives the rotor's performance: " +
-                             "its surface is written to " + tableFile + "; leave this key out of the base");
+            faults.back() += shown(value) + " in " + path + ", but the model gives the rotor's performance: its " +
+                             "surface is written to ";
+            faults.back() += tableFile + "; leave this key out of the base";
         } else {
-            faults.push_back(at + shown(value) + " in " + path + ", but the model gives " +
+            faults.back() += shown(value) + " in " + path + ", but the model gives " +
                              turbine::formatNumber(model.figure->value) + " from " + model.figure->origin +
-                             ": nothing is overridden, so leave this key out of the base");
+                             ": nothing is overridden, so leave this key out of the base";
         }
         return;
     }

@@ -74,8 +74,8 @@ AeroDynBlade parseAeroDynBlade(const ValueKeyFile& file, std::size_t airfoilCoun
     const std::size_t chord = columnIndex(file, *header, columns, "BlChord");
     const std::size_t airfoil = columnIndex(file, *header, columns, "BlAFID");
     // Exactly NumBlNds rows, one after another: rows further down are not part of the table.
-    const TableRows table =
-        readTableRows(file, *header + 1, static_cast<std::size_t>(nodes.value), columns, nodes.source, false);
+    const TableRows table = readTableRows(file, *header + 1, static_cast<std::size_t>(nodes.value), columns,
+                                          nodes.source, false);
     blade.tableSource = {file.path, columns[span], file.lines[table.lineIndices.front()].number};
     requireRising(file, table, span, columns[span]);
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
@@ -85,8 +85,8 @@ AeroDynBlade parseAeroDynBlade(const ValueKeyFile& file, std::size_t airfoilCoun
                  "row " + std::to_string(row + 1) + ": " + turbine::formatNumber(id) +
                      " is not an airfoil number: AeroDyn's NumAFfiles gives " + std::to_string(airfoilCount));
         }
-        blade.nodes.push_back({table.rows[row][span], table.rows[row][twist], table.rows[row][chord],
-                               static_cast<int>(id)});
+        blade.nodes.push_back(
+            {table.rows[row][span], table.rows[row][twist], table.rows[row][chord], static_cast<int>(id)});
     }
     return blade;
 }
@@ -138,8 +138,8 @@ AeroDyn readAeroDyn(const std::string& path, const Source& namedBy, std::size_t 
     }
 
     for (const SourcedText& airfoilFile : aeroDyn.airfoilFiles) {
-        aeroDyn.airfoils.push_back(readAirfoilFile(airfoilFile.value, airfoilFile.source, columns,
-                                                   static_cast<int>(aeroDyn.tableMode.value)));
+        aeroDyn.airfoils.push_back(
+            readAirfoilFile(airfoilFile.value, airfoilFile.source, columns, static_cast<int>(aeroDyn.tableMode.value)));
     }
     aeroDyn.blade = readAeroDynBlade(aeroDyn.bladeFiles.front().value, aeroDyn.bladeFiles.front().source,
                                      aeroDyn.airfoilFiles.size());

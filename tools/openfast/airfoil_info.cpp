@@ -89,8 +89,8 @@ AirfoilFile parseAirfoilFile(const ValueKeyFile& file, const PolarColumns& colum
         const SourcedNumber rowCount = integerAt(file, countLine);
         requireAtLeast(rowCount, 1.0);
 
-        const TableRows rows =
-            readTableRows(file, countLine + 1, static_cast<std::size_t>(rowCount.value), names, rowCount.source, true);
+        const TableRows rows = readTableRows(file, countLine + 1, static_cast<std::size_t>(rowCount.value), names,
+                                             rowCount.source, true);
         polar.tableSource = {file.path, names[static_cast<std::size_t>(columns.alpha - 1)],
                              file.lines[rows.lineIndices.front()].number};
         requireRising(file, rows, static_cast<std::size_t>(columns.alpha - 1), "Alpha");
@@ -112,17 +112,17 @@ AirfoilFile parseAirfoilFile(const ValueKeyFile& file, const PolarColumns& colum
             const SourcedNumber& reynolds = airfoil.tables[table].reynoldsMillions;
             requirePositive(reynolds);
             if (table > 0 && !(reynolds.value > airfoil.tables[table - 1].reynoldsMillions.value)) {
-                fail(reynolds.source, "with AFTabMod 2 the tables' Reynolds numbers must rise: " + tableName(table + 1) +
-                                          "'s " + turbine::formatNumber(reynolds.value) + " follows " +
-                                          turbine::formatNumber(airfoil.tables[table - 1].reynoldsMillions.value));
+                fail(reynolds.source,
+                     "with AFTabMod 2 the tables' Reynolds numbers must rise: " + tableName(table + 1) + "'s " +
+                         turbine::formatNumber(reynolds.value) + " follows " +
+                         turbine::formatNumber(airfoil.tables[table - 1].reynoldsMillions.value));
             }
         }
     }
     return airfoil;
 }
 
-AirfoilFile readAirfoilFile(const std::string& path, const Source& namedBy, const PolarColumns& columns,
-                            int tableMode)
+AirfoilFile readAirfoilFile(const std::string& path, const Source& namedBy, const PolarColumns& columns, int tableMode)
 {
     return parseAirfoilFile(readValueKeyFile(path, 0, namedBy), columns, tableMode);
 }

@@ -36,9 +36,9 @@ ElastoDynBlade parseElastoDynBlade(const ValueKeyFile& file)
         fail(rowSource(0, fraction), "row 1: the table must begin at the root, 0, not " + turbine::formatNumber(first));
     }
     if (last != 1.0) {
-        fail(rowSource(table.rows.size() - 1, fraction),
-             "row " + std::to_string(table.rows.size()) + ": the table must end at the tip, 1, not " +
-                 turbine::formatNumber(last));
+        fail(rowSource(table.rows.size() - 1, fraction), "row " + std::to_string(table.rows.size()) +
+                                                             ": the table must end at the tip, 1, not " +
+                                                             turbine::formatNumber(last));
     }
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
         if (!(table.rows[row][massDensity] > 0.0)) {

@@ -25,8 +25,7 @@ struct PolarColumns {
 
 // `tableMode` is AeroDyn's AFTabMod: with 2, the tables' Reynolds numbers must be positive and rising.
 AirfoilFile parseAirfoilFile(const ValueKeyFile& file, const PolarColumns& columns, int tableMode);
-AirfoilFile readAirfoilFile(const std::string& path, const Source& namedBy, const PolarColumns& columns,
-                            int tableMode);
+AirfoilFile readAirfoilFile(const std::string& path, const Source& namedBy, const PolarColumns& columns, int tableMode);
 
 // `airfoilCount` is AeroDyn's NumAFfiles: each node's BlAFID must name one of them.
 AeroDynBlade parseAeroDynBlade(const ValueKeyFile& file, std::size_t airfoilCount);

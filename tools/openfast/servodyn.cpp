@@ -15,7 +15,10 @@ ServoDyn parseServoDyn(const ValueKeyFile& file)
     // A call interval in seconds, or "default" for the main file's time step.
     const std::size_t dtLine = requireKey(file, "DLL_DT", keyLines(file));
     servoDyn.dllDt = textAt(file, dtLine);
-    if (!isDefault(file.lines[dtLine].words.front())) {
+    if (isDefault(file.lines[dtLine].words.front())) {
+        // One spelling for "Default" and "DEFAULT" too, so that users of the record compare it plainly.
+        servoDyn.dllDt.value = "default";
+    } else {
         requirePositive(numberAt(file, dtLine));
     }
     servoDyn.dllProcName = textValue(file, "DLL_ProcName");

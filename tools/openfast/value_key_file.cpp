@@ -79,10 +79,7 @@ bool looksLikeValue(const Word& word)
 
 std::string quotedText(const Word& word) { return "\"" + word.text + "\""; }
 
-std::string lineText(const ValueKeyFile& file, std::size_t index)
-{
-    return std::to_string(file.lines[index].number);
-}
+std::string lineText(const ValueKeyFile& file, std::size_t index) { return std::to_string(file.lines[index].number); }
 
 int lastLineNumber(const ValueKeyFile& file, LineRange range)
 {
@@ -338,8 +335,8 @@ void requireAtLeast(const SourcedNumber& number, double least)
 void requireWithin(const SourcedNumber& number, double low, double high)
 {
     if (number.value < low || number.value > high) {
-        fail(number.source, "must lie in [" + formatNumber(low) + ", " + formatNumber(high) + "], not " +
-                                formatNumber(number.value));
+        fail(number.source,
+             "must lie in [" + formatNumber(low) + ", " + formatNumber(high) + "], not " + formatNumber(number.value));
     }
 }
 

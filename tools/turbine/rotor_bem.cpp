@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kBracketEnd = 1e-6;
 // Brent's method stops when the root is known to this width in phi (rad).
 constexpr double kAngleTolerance = 1e-10;
+// Far more than the method needs at that width; it ends the search however the residual behaves.
 constexpr int kMaxIterations = 100;
 
 struct LiftDrag {
@@ -180,7 +182,7 @@ double brentRoot(const Function& f, double a, double b, double fa, double fb)
             fb = fc;
             fc = fa;
         }
-        const double tolerance = 2.0 * 2.2e-16 * std::abs(b) + 0.5 * kAngleTolerance;
+        const double tolerance = 2.0 * std::numeric_limits<double>::epsilon() * std::abs(b) + 0.5 * kAngleTolerance;
         const double m = 0.5 * (c - b);
         if (std::abs(m) <= tolerance || fb == 0.0) {
             return b;
@@ -231,7 +233,8 @@ BemNodeSolution solveNode(const NodeInflow& node, double airDensity)
     BemNodeSolution solution;
     solution.reynolds = node.reynolds;
     const auto residual = [&node](double phi) { return evaluate(node, phi).residual; };
-    const double brackets[3][2] = {{kBracketEnd, kPi / 2.0}, {-kPi / 4.0, -kBracketEnd}, {kPi / 2.0, kPi - kBracketEnd}};
+    const double brackets[3][2] = {
+        {kBracketEnd, kPi / 2.0}, {-kPi / 4.0, -kBracketEnd}, {kPi / 2.0, kPi - kBracketEnd}};
     double phi = 0.0;
     bool found = false;
     for (const auto& bracket : brackets) {
@@ -298,8 +301,7 @@ void checkNode(const BemRotor& rotor, std::size_t index)
     }
 }
 
-BemNodeSolution nodeAt(const BemRotor& rotor, std::size_t index, double tipSpeedRatio, double pitch,
-                       double windSpeed)
+BemNodeSolution nodeAt(const BemRotor& rotor, std::size_t index, double tipSpeedRatio, double pitch, double windSpeed)
 {
     checkNode(rotor, index);
     const BladeNode& blade = rotor.nodes[index];
@@ -312,10 +314,11 @@ BemNodeSolution nodeAt(const BemRotor& rotor, std::size_t index, double tipSpeed
     node.axialSpeed = windSpeed * std::cos(rotor.precone);
     node.tangentialSpeed = tipSpeedRatio * windSpeed / tip * r;
     node.chord = blade.chord;
+    // On the relative speed without induction: the polar must be known before the inflow angle is, for the residual
+    // to be one equation in that angle.
     node.reynolds = std::hypot(node.axialSpeed, node.tangentialSpeed) * blade.chord / rotor.kinematicViscosity;
     BemNodeSolution unloaded;
     unloaded.reynolds = node.reynolds;
-    unloaded.hasRoot = true;
     // Where the loss factor vanishes the circulation does, and with it the load.
     const bool onTip = options.tipLoss && r >= tip;
     const bool onHub = options.hubLoss && hub > 0.0 && r <= hub;
