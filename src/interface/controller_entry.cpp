@@ -52,14 +52,14 @@ std::string_view shortestForm(float value, std::array<char, 32>& digits)
 // Starts a further reason of a set-up's message.
 std::string& startReason(std::string& text) { return text.append(text.empty() ? "" : "; "); }
 
-// Why the set-up leaves the controller running on values that no file gave it, or on values it cannot work with;
-// empty when it went well. A file that cannot be opened is the file's whole reason: nothing was read from it.
-// Otherwise every reason that holds is given, in this order, separated by "; ".
-std::string parameterFileProblem(const char* infile, const ReadReport& report)
+}  // namespace
+
+std::string setUpProblem(const char* infile, const ReadReport& report, const ParameterStore& store,
+                         const ControllerParameters& parameters)
 {
     const std::string path = infile != nullptr ? infile : "";
     if (!report.opened) {
-        return "Preferences file not found: " + path;
+        return oneLine("Preferences file not found: " + path);
     }
     std::string text;
     if (report.stopped) {
@@ -71,22 +71,24 @@ std::string parameterFileProblem(const char* infile, const ReadReport& report)
         startReason(text).append("Badly formatted parameter line found: ").append(line);
         text.append(" (line ").append(std::to_string(report.stopLineNumber)).append(" of ").append(path).append(")");
     }
-    const std::vector<std::string_view> missing = missingControlLawParameters(parameterStore);
+    const std::vector<std::string_view> missing = missingControlLawParameters(store);
     if (!missing.empty()) {
         startReason(text).append("Parameters missing or empty in ").append(path).append(":");
         for (std::size_t i = 0; i < missing.size(); ++i) {
             text.append(i == 0 ? " " : ", ").append(missing[i]);
         }
     }
-    const std::vector<RangeProblem> outOfRange = outOfRangeParameters(parameterStore, controllerParameters);
+    const std::vector<RangeProblem> outOfRange = outOfRangeParameters(store, parameters);
     if (!outOfRange.empty()) {
         startReason(text).append("Parameters out of range in ").append(path).append(":");
         for (std::size_t i = 0; i < outOfRange.size(); ++i) {
             text.append(i == 0 ? " " : ", ").append(describeRangeProblem(outOfRange[i]));
         }
     }
-    return text;
+    return oneLine(std::move(text));
 }
+
+namespace {
 
 // What the host states that this controller cannot serve, appended to the set-up's reasons. An interval that is
 // zero, negative or not finite says nothing, and is taken as the host not saying.
@@ -118,9 +120,9 @@ std::string setUpController(const float* swap, const char* infile)
     std::fwrite(bannerText.data(), 1, bannerText.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-    std::string problem = parameterFileProblem(infile, report);
+    std::string problem = setUpProblem(infile, report, parameterStore, controllerParameters);
     appendHostProblems(swap, problem);
-    return oneLine(std::move(problem));
+    return problem;
 }
 
 // Sets the failure flag and writes the text as far as record 48 allows; the text goes out only when record 48

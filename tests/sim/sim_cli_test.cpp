@@ -60,8 +60,9 @@ TEST_F(SimProgram, HelpListsEveryOptionWithItsDefault)
 {
     const Outcome outcome = run("--help");
     EXPECT_EQ(outcome.status, 0);
-    for (const char* option : {"--library", "--params", "--turbine", "--wind", "--duration", "--turbulence", "--seed",
-                               "--sweep", "--out", "--name", "--output-step", "--substeps", "--no-plot", "--help"}) {
+    for (const char* option :
+         {"--library", "--params", "--turbine", "--wind", "--duration", "--turbulence", "--seed", "--sweep", "--out",
+          "--name", "--output-step", "--substeps", "--full-precision", "--no-plot", "--help"}) {
         EXPECT_NE(outcome.out.find(option), std::string::npos) << option;
     }
     EXPECT_NE(outcome.out.find(std::string("[") + DISCON_MODULE_PATH + "]"), std::string::npos) << outcome.out;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 #include <string>
 
@@ -98,6 +99,28 @@ TEST(Phases, GoAroundTheTurbinesRatedWind)
     EXPECT_EQ(other.phases[1].name, "around rated (9 to 12 m/s)");
     EXPECT_EQ(other.phases[1].low, 9.0);
     EXPECT_EQ(other.phases[2].low, 12.0);
+}
+
+TEST(Csv, InFullEachNumberReadsBackAsTheSameDouble)
+{
+    const Sample sample{0.0125,   11.4,     1.2671090000000001, 122.90957, 0.1 / 3.0, 1e-7,
+                        43093.55, 43093.55, 5.0e6 / 3.0,        7.55,      0.46686,   true};
+    std::string fixed;
+    std::string full;
+    appendRunCsvRow(fixed, sample);
+    appendRunCsvRow(full, sample, true);
+    EXPECT_EQ(fixed, "0.0125,11.4000,12.10000,122.9096,1.9099,0.0000,43093.55,43093.55,1666666.7,7.5500,0.46686\n");
+    std::istringstream fields(full);
+    std::string field;
+    std::size_t column = 0;
+    for (const double value : runCsvFields(sample)) {
+        ASSERT_TRUE(std::getline(fields, field, column + 1 == kRunCsvColumns ? '\n' : ','));
+        double parsed = 0.0;
+        std::from_chars(field.data(), field.data() + field.size(), parsed);
+        EXPECT_EQ(parsed, value) << field;
+        ++column;
+    }
+    EXPECT_EQ(full.substr(0, 12), "0.0125,11.4,") << "no padding to fixed decimals";
 }
 
 }  // namespace

@@ -165,14 +165,14 @@ public:
     {
         std::error_code error;
         if (std::filesystem::is_directory(result_.path, error)) {
-            addProblem(Severity::error, 0, "this is a directory, not a parameter file");
+            addProblem(Severity::error, 0, {}, "this is a directory, not a parameter file");
             return;
         }
         ParameterStore store;
         result_.readerMessages = captureStandardOutput(
             [&] { readParameterFile(result_.path.c_str(), store, &result_.read); });
         if (!result_.read.opened) {
-            addProblem(Severity::error, 0, "the file cannot be opened: every parameter would bind -1.0");
+            addProblem(Severity::error, 0, {}, "the file cannot be opened: every parameter would bind -1.0");
             return;
         }
         lines_ = fileLines(result_.path);
@@ -190,9 +190,9 @@ public:
     }
 
 private:
-    void addProblem(Severity severity, std::size_t line, std::string text)
+    void addProblem(Severity severity, std::size_t line, std::string key, std::string text)
     {
-        result_.problems.push_back({severity, line, std::move(text)});
+        result_.problems.push_back({severity, line, std::move(key), std::move(text)});
     }
 
     bool readLine(const FileLine& line) const
@@ -218,7 +218,7 @@ private:
     {
         for (const FileLine& line : lines_) {
             if (readLine(line) && skippedByReader(line)) {
-                addProblem(Severity::warning, line.number,
+                addProblem(Severity::warning, line.number, line.key,
                            "the reader skipped this line: the bracketed value of " + line.key + " has no \"]\"");
             }
         }
@@ -229,7 +229,7 @@ private:
                     ++unread;
                 }
             }
-            addProblem(Severity::error, result_.read.stopLineNumber,
+            addProblem(Severity::error, result_.read.stopLineNumber, {},
                        "reading stopped at this line, which does not split into two parts at \"=\": " +
                            inQuotes(result_.read.stopLine) + ": " + stopReason(result_.read.stopLine) + "; the " +
                            std::to_string(unread) + " parameter line(s) after it are never read");
@@ -320,9 +320,9 @@ private:
         }
         // The set-up fails for a key the law needs that has no value, as it does for a missing key.
         if (required && !hasValueFromFile(row.state)) {
-            addProblem(Severity::error, row.line, text + "; " + refusedText);
+            addProblem(Severity::error, row.line, row.key, text + "; " + refusedText);
         } else {
-            addProblem(Severity::warning, row.line, text);
+            addProblem(Severity::warning, row.line, row.key, text);
         }
     }
 
@@ -339,7 +339,7 @@ private:
             for (std::size_t i = 0; i < numbers.size(); ++i) {
                 list += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
             }
-            addProblem(Severity::warning, numbers.back(),
+            addProblem(Severity::warning, numbers.back(), row.key,
                        row.key + " is given on lines " + list + ": the last one, line " +
                            std::to_string(numbers.back()) + ", binds (" + shortestNumber(row.value) +
                            "); the earlier ones bind nothing");
@@ -388,7 +388,7 @@ private:
             if (entry.neverRead) {
                 text += " (it stands after the line where reading stopped)";
             }
-            addProblem(Severity::warning, entry.line, text);
+            addProblem(Severity::warning, entry.line, entry.key, text);
         }
         result_.unknownKeys = std::move(unknown);
     }
@@ -426,7 +426,7 @@ private:
             } else if (problem.key == "Parameter.Filter.FilterGenSpeed.T63") {
                 text += "; the speed filter divides by it";
             }
-            addProblem(Severity::error, parameter.line, text);
+            addProblem(Severity::error, parameter.line, std::string(problem.key), text);
         }
     }
 
@@ -434,7 +434,7 @@ private:
     void checkDisabledFilter(const ParameterRow& t63, const ControllerParameters& bound)
     {
         if (bound.Enable <= 0.5 && finiteFromFile(t63) && !(t63.value > 0.0)) {
-            addProblem(Severity::warning, t63.line,
+            addProblem(Severity::warning, t63.line, t63.key,
                        t63.key + " is " + shortestNumber(t63.value) +
                            ": the speed filter divides by it; the controller accepts it only while the filter is "
                            "off (Parameter.Filter.FilterGenSpeed.Omega_g.Enable not above 0.5)");
@@ -444,7 +444,7 @@ private:
     void checkLimits(const ParameterRow& lower, const ParameterRow& upper, const char* demand)
     {
         if (hasValueFromFile(lower.state) && hasValueFromFile(upper.state) && lower.value > upper.value) {
-            addProblem(Severity::warning, lower.line,
+            addProblem(Severity::warning, lower.line, lower.key,
                        named(lower) + " is above " + named(upper) + ": the " + demand +
                            " demand can only be one of the two limits");
         }
@@ -458,7 +458,7 @@ private:
     void checkGain(const ParameterRow& kp)
     {
         if (finiteFromFile(kp) && kp.value < 0.0) {
-            addProblem(Severity::warning, kp.line,
+            addProblem(Severity::warning, kp.line, kp.key,
                        kp.key + " is " + shortestNumber(kp.value) +
                            ": with a negative gain the pitch falls when the speed rises above the set point, which "
                            "drives the speed further away");
@@ -482,14 +482,14 @@ private:
             }
             const double rated = power.value / region3.value;
             if (limit.value < rated) {
-                addProblem(Severity::warning, limit.line,
+                addProblem(Severity::warning, limit.line, limit.key,
                            named(limit) + " is below the rated torque " + sevenDigits(rated) + " N m (" + power.key +
                                " / " + region3.key + ", Mode 1): the limit cuts the constant-power torque of region 3");
             }
         } else {
             const ParameterRow& rated = row(&P::M_g_rated);
             if (finiteFromFile(rated) && limit.value < rated.value) {
-                addProblem(Severity::warning, limit.line,
+                addProblem(Severity::warning, limit.line, limit.key,
                            named(limit) + " is below the rated torque " + named(rated) +
                                " (Mode not 1): the limit cuts the torque of region 3");
             }
@@ -502,12 +502,12 @@ private:
             return;
         }
         if (fine.value < lower.value) {
-            addProblem(Severity::warning, fine.line,
+            addProblem(Severity::warning, fine.line, fine.key,
                        named(fine) + " is below the lower pitch limit " + named(lower) +
                            ": the pitch demand never falls to it, so regions 2 and 2.5 give rated torque instead of "
                            "their own curves");
         } else if (fine.value > upper.value) {
-            addProblem(Severity::warning, fine.line,
+            addProblem(Severity::warning, fine.line, fine.key,
                        named(fine) + " is above the upper pitch limit " + named(upper) +
                            ": the pitch demand never rises past it, so regions 2 and 2.5 never switch to rated torque");
         }
@@ -522,10 +522,10 @@ private:
         const ParameterRow& power = row(&P::P_a_rated);
         if (bound.Mode == 1.0) {
             if (!hasValueFromFile(power.state)) {
-                addProblem(Severity::warning, mode.line,
+                addProblem(Severity::warning, mode.line, mode.key,
                            mode.key + " is 1 (rated torque from rated power) but " + power.key + " has no value");
             } else if (power.value <= 0.0) {
-                addProblem(Severity::warning, mode.line,
+                addProblem(Severity::warning, mode.line, mode.key,
                            mode.key + " is 1 (rated torque from rated power) but " + named(power) + " is not above 0");
             }
         }
@@ -542,7 +542,7 @@ private:
             const ParameterRow& below = *thresholds[i - 1];
             const ParameterRow& above = *thresholds[i];
             if (hasValueFromFile(below.state) && hasValueFromFile(above.state) && !(above.value > below.value)) {
-                addProblem(Severity::warning, above.line,
+                addProblem(Severity::warning, above.line, above.key,
                            "speed thresholds not rising: " + named(above) + " is not above " + named(below));
             }
         }
@@ -551,12 +551,12 @@ private:
         const ParameterRow& region3 = row(&P::Omega_g_2_5To3);
         if (hasValueFromFile(rated.state) && hasValueFromFile(region3.state)) {
             if (rated.value < region3.value) {
-                addProblem(Severity::warning, rated.line,
+                addProblem(Severity::warning, rated.line, rated.key,
                            named(rated) + " is below the region-3 threshold " + named(region3) +
                                ": the pitch controller holds the speed below the region of rated torque");
             } else if (region3.value > 0.0 && rated.value - region3.value > 0.1 * region3.value) {
                 const double percent = (rated.value - region3.value) / region3.value * 100.0;
-                addProblem(Severity::warning, rated.line,
+                addProblem(Severity::warning, rated.line, rated.key,
                            named(rated) + " is " + fixedNumber(percent, 0) + "% above the region-3 threshold " +
                                named(region3) + " (more than 10%)");
             }
@@ -564,7 +564,7 @@ private:
 
         const ParameterRow& enable = row(&P::Enable);
         if (hasValueFromFile(enable.state) && enable.value != 0.0 && enable.value != 1.0) {
-            addProblem(Severity::warning, enable.line,
+            addProblem(Severity::warning, enable.line, enable.key,
                        enable.key + " is " + shortestNumber(enable.value) +
                            ", neither 0 (measured speed) nor 1 (filtered speed)");
         }

@@ -45,6 +45,7 @@ enum class Severity { warning, error };
 struct Problem {
     Severity severity = Severity::warning;
     std::size_t line = 0;  // 0 when the problem belongs to no single line
+    std::string key;       // the key it is about, as the file writes it; empty for the file as a whole
     std::string text;
 };
 

@@ -58,7 +58,7 @@ private:
     void warn(const ParameterRow& row, const std::string& text)
     {
         result_.problems.push_back(
-            {Severity::warning, row.line, row.key + " (" + shortestNumber(row.value) + ") " + text});
+            {Severity::warning, row.line, row.key, row.key + " (" + shortestNumber(row.value) + ") " + text});
     }
 
     std::string in() const { return " in " + file_; }

@@ -20,6 +20,7 @@
 #include "description_error.h"
 #include "sim_options.h"
 #include "sim_output.h"
+#include "sim_run.h"
 #include "simulation.h"
 #include "turbine_model.h"
 #include "wind_input.h"
@@ -125,7 +126,7 @@ int runSweep(const Options& options, const LoadedLibrary& library, const RunSett
 
     std::string csv = sweepCsvHeader();
     for (const SweepPoint& point : points) {
-        appendSweepCsvRow(csv, point);
+        appendSweepCsvRow(csv, point, options.fullPrecision);
     }
     std::string error;
     const std::string csvPath = root + ".csv";
@@ -154,107 +155,57 @@ int runSweep(const Options& options, const LoadedLibrary& library, const RunSett
 
 int runOnce(const Options& options, const LoadedLibrary& library, const RunSettings& settings, const std::string& root)
 {
-    WindInput wind;
-    std::string description;
-    double duration = kDefaultSteadyDuration;
+    std::string error;
+    WindHistory history;
     if (options.steadySpeed) {
-        wind.history = steadyWind(*options.steadySpeed);
-        description = "steady " + options.wind + " m/s";
+        history = steadyWind(*options.steadySpeed);
     } else {
-        std::string error;
         std::string dropped;
-        auto history = readWindFile(options.wind, error, &dropped);
-        if (!history) {
+        auto read = readWindFile(options.wind, error, &dropped);
+        if (!read) {
             return usageError(error);
         }
         if (!dropped.empty()) {
             std::fprintf(stderr, "discon-sim: warning: %s\n", dropped.c_str());
         }
-        wind.history = std::move(*history);
-        duration = lastTime(wind.history);
-        description = fileName(options.wind);
-        if (!options.duration && duration > kMaxDuration) {
-            return usageError(options.wind + ": the wind file runs to " + std::to_string(std::llround(duration)) +
-                              " s, longer than a run may be (1e6 s): give --duration");
-        }
+        history = std::move(*read);
     }
-    if (options.duration) {
-        duration = *options.duration;
-    }
-    if (duration < kControllerInterval) {
-        return usageError("the run is shorter than one controller interval of 0.0125 s (give --duration)");
-    }
-    if (options.turbulence > 0.0) {
-        wind.turbulence = makeTurbulence(options.turbulence, meanWindSpeed(wind.history, duration), duration,
-                                         options.seed);
-        char text[64];
-        std::snprintf(text, sizeof text, ", turbulence %g %% (seed %llu)", options.turbulence * 100.0,
-                      static_cast<unsigned long long>(options.seed));
-        description += text;
+    RunPlan plan;
+    if (!planRun(std::move(history), options.wind, options.steadySpeed.has_value(), options.duration,
+                 options.turbulence, options.seed, plan, error)) {
+        return usageError(error);
     }
 
-    const int sampleEvery = static_cast<int>(std::lround(options.outputStep / kControllerInterval));
     const std::string csvPath = root + ".csv";
     CsvWriter csv;
-    std::string error;
+    csv.fullPrecision = options.fullPrecision;
     if (!openCsv(csv, csvPath, runCsvHeader(), error)) {
         return usageError(error);
     }
-    const TurbineFigures figures = turbineFigures(*settings.turbine);
-    PhaseMeans phases = makePhaseMeans(figures.ratedWind);
-    Excursion outsideTable;
-    Excursion aboveCutOut;
-    std::int64_t rows = 0;
     Simulation simulation;
-    const auto start = std::chrono::steady_clock::now();
-    const bool completed = runSimulation(simulation, library, wind, settings, duration, sampleEvery,
-                                         [&](const Sample& sample) {
-                                             writeCsvRow(csv, sample);
-                                             // The first row is the starting state; every later one stands for the
-                                             // interval before it.
-                                             const bool first = rows++ == 0;
-                                             if (!sample.insideTable) {
-                                                 addToExcursion(outsideTable, sample, first);
-                                             }
-                                             if (sample.wind > figures.cutOutWind) {
-                                                 addToExcursion(aboveCutOut, sample, first);
-                                             }
-                                             if (!first) {
-                                                 addToPhases(phases, sample);
-                                             }
-                                         });
-    const double elapsed = secondsSince(start);
+    const RunSummary summary = flyRun(simulation, library, plan, settings, options.outputStep,
+                                      [&](const Sample& sample) { writeCsvRow(csv, sample); });
     if (!closeCsv(csv, error)) {
         return usageError(error);
     }
-    if (settlingTime(simulation) > 0.0 && !simulation.settled) {
-        std::fprintf(stderr,
-                     "discon-sim: the turbine had not settled after %.0f s in the wind of t = 0: the run starts from "
-                     "where it stood\n",
-                     settlingTime(simulation));
+    if (const std::string unsettled = unsettledText(simulation); !unsettled.empty()) {
+        std::fprintf(stderr, "discon-sim: %s\n", unsettled.c_str());
     }
-    if (!completed) {
+    if (!summary.completed) {
         std::fprintf(stderr, "discon-sim: %s\n", simulation.failure.c_str());
-        if (rows > 0) {
+        if (summary.rows > 0) {
             std::fprintf(stderr, "discon-sim: the run up to there is in %s\n", csvPath.c_str());
         }
         return kExitControllerFailure;
     }
-    std::printf("%s: %.1f s simulated in %.3f s after %.1f s of settling in the wind of t = 0, left out of the "
-                "outputs (%lld controller calls)\n",
-                description.c_str(), currentTime(simulation), elapsed, settlingTime(simulation),
-                static_cast<long long>(simulation.calls) + 2);
-    std::fputs(phaseSummary(phases, options.outputStep, options.turbulence > 0.0).c_str(), stdout);
-    const double runTime = currentTime(simulation);
-    std::fputs(tableExcursionText(outsideTable, options.outputStep, runTime, figures).c_str(), stdout);
-    std::fputs(cutOutExcursionText(aboveCutOut, options.outputStep, runTime, figures).c_str(), stdout);
+    std::fputs(runSummaryText(summary, simulation, plan).c_str(), stdout);
     std::printf("CSV: %s\n", csvPath.c_str());
     std::fflush(stdout);
     reportFigure(root + ".gp",
                  runPlotScript(csvPath, root + ".png",
-                               "discon-sim: " + settings.turbine->description.name + ", " + description + ", " +
+                               "discon-sim: " + settings.turbine->description.name + ", " + plan.description + ", " +
                                    fileName(options.library) + " with " + fileName(options.parameterFile),
-                               figures),
+                               summary.figures),
                  root + ".png", options.plot);
     return 0;
 }

@@ -80,6 +80,14 @@ std::optional<Integer> parseInteger(std::string_view text)
 
 }  // namespace
 
+bool validSteadySpeed(double speed) { return speed >= 0.0 && speed <= kMaxWindSpeed; }
+bool validDuration(double seconds) { return seconds > 0.0 && seconds <= kMaxDuration; }
+bool validTurbulence(double intensity) { return intensity >= 0.0 && intensity < 1.0; }
+bool validOutputStep(double seconds)
+{
+    return seconds <= kMaxDuration && isWholeMultiple(seconds, kControllerInterval);
+}
+
 Options defaultOptions()
 {
     Options options;
@@ -152,6 +160,10 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
             options.plot = false;
+        } else if (option == "--full-precision") {
+            if (!flag(options.fullPrecision)) {
+                return false;
+            }
         } else if (option == "--library" || option == "--params" || option == "--turbine" || option == "--wind" ||
                    option == "--out" || option == "--name") {
             if (!takeValue()) {
@@ -171,8 +183,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 options.steadySpeed.reset();
                 if (looksLikeNumber(value)) {
                     const auto speed = parseNumber(value);
-                    if (!speed || *speed < 0.0 || *speed > kMaxWindSpeed) {
-                        return bad("a steady wind speed from 0 to 70 m/s, or a wind file");
+                    if (!speed || !validSteadySpeed(*speed)) {
+                        return bad(kSteadyWindExpected);
                     }
                     options.steadySpeed = *speed;
                 }
@@ -191,8 +203,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
             const auto number = parseNumber(value);
-            if (!number || *number <= 0.0 || *number > kMaxDuration) {
-                return bad("a time in seconds above 0 and at most 1e6");
+            if (!number || !validDuration(*number)) {
+                return bad(kDurationExpected);
             }
             options.duration = *number;
         } else if (option == "--turbulence") {
@@ -200,8 +212,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
             const auto number = parseNumber(value);
-            if (!number || *number < 0.0 || *number >= 1.0) {
-                return bad("an intensity from 0 up to (not including) 1, such as 0.1");
+            if (!number || !validTurbulence(*number)) {
+                return bad(kTurbulenceExpected);
             }
             options.turbulence = *number;
             turbulenceGiven = true;
@@ -228,8 +240,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 return false;
             }
             const auto number = parseNumber(value);
-            if (!number || *number > kMaxDuration || !isWholeMultiple(*number, kControllerInterval)) {
-                return bad("a whole multiple of 0.0125 s, at most 1e6 s");
+            if (!number || !validOutputStep(*number)) {
+                return bad(kOutputStepExpected);
             }
             options.outputStep = *number;
         } else if (option == "--sweep") {
@@ -289,6 +301,8 @@ std::string helpText(const Options& defaults)
            "                         [run; sweep with --sweep]\n"
            "  --output-step SECONDS  interval of the CSV rows, a whole multiple of 0.0125 s [0.05]\n"
            "  --substeps N           turbine-model steps per 0.0125 s controller interval [4]\n"
+           "  --full-precision       write the CSV's numbers in full: the shortest text that reads back as the\n"
+           "                         same double [off: fixed decimals per column]\n"
            "  --no-plot              write no figure\n"
            "  --help                 show this help and exit\n"
            "\n"

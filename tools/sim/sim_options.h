@@ -28,11 +28,22 @@ struct Options {
     std::string name;
     std::optional<SweepRange> sweep;
     bool plot = true;
+    bool fullPrecision = false;  // the CSV's numbers in their shortest round-trip text
     bool help = false;
 };
 
 inline constexpr double kDefaultSteadyDuration = 600.0;  // s
 inline constexpr double kMaxDuration = 1.0e6;            // s, the longest run
+
+// The values the run's options take, and how a refusal says what was expected.
+bool validSteadySpeed(double speed);     // m/s, 0 to kMaxWindSpeed
+bool validDuration(double seconds);      // above 0, at most kMaxDuration
+bool validTurbulence(double intensity);  // from 0 up to (not including) 1
+bool validOutputStep(double seconds);    // a whole multiple of the controller interval, at most kMaxDuration
+inline constexpr const char* kSteadyWindExpected = "a steady wind speed from 0 to 70 m/s, or a wind file";
+inline constexpr const char* kDurationExpected = "a time in seconds above 0 and at most 1e6";
+inline constexpr const char* kTurbulenceExpected = "an intensity from 0 up to (not including) 1, such as 0.1";
+inline constexpr const char* kOutputStepExpected = "a whole multiple of 0.0125 s, at most 1e6 s";
 
 // The options with the defaults built in (the built library, the example parameter file and turbine description).
 Options defaultOptions();

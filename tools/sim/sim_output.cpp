@@ -46,6 +46,24 @@ std::string shortest(double value)
     return {buffer, result.ptr};
 }
 
+// One CSV row: each value with its decimals, or in full as the shortest text that reads back as the same double.
+template <std::size_t Columns>
+void appendCsvFields(std::string& text, const std::array<double, Columns>& values,
+                     const std::array<int, Columns>& decimals, bool full)
+{
+    if (full) {
+        appendShortestCsvRow(text, values.data(), Columns);
+        return;
+    }
+    for (std::size_t i = 0; i < Columns; ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        appendFixed(text, values[i], decimals[i]);
+    }
+    text += '\n';
+}
+
 std::string padLeft(const std::string& text, std::size_t width)
 {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
@@ -102,6 +120,17 @@ std::string ratedPowerLine(const TurbineFigures& figures)
 
 }  // namespace
 
+void appendShortestCsvRow(std::string& text, const double* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += shortest(values[i]);
+    }
+    text += '\n';
+}
+
 TurbineFigures turbineFigures(const Turbine& turbine)
 {
     const turbine::TurbineDescription& description = turbine.description;
@@ -139,30 +168,25 @@ std::string runCsvHeader()
            "torque demand [N m],torque [N m],electrical power [W],tip-speed ratio [-],power coefficient [-]\n";
 }
 
-void appendRunCsvRow(std::string& text, const Sample& sample)
+std::array<double, kRunCsvColumns> runCsvFields(const Sample& sample)
 {
-    const std::pair<double, int> fields[] = {
-        {sample.time, 4},
-        {sample.wind, 4},
-        {sample.rotorSpeed * kRpmPerRadianPerSecond, 5},
-        {sample.generatorSpeed, 4},
-        {sample.pitchDemand * kDegreesPerRadian, 4},
-        {sample.pitch * kDegreesPerRadian, 4},
-        {sample.torqueDemand, 2},
-        {sample.torque, 2},
-        {sample.power, 1},
-        {sample.tipSpeedRatio, 4},
-        {sample.powerCoefficient, 5},
-    };
-    bool first = true;
-    for (const auto& [value, precision] : fields) {
-        if (!first) {
-            text += ',';
-        }
-        first = false;
-        appendFixed(text, value, precision);
-    }
-    text += '\n';
+    return {sample.time,
+            sample.wind,
+            sample.rotorSpeed * kRpmPerRadianPerSecond,
+            sample.generatorSpeed,
+            sample.pitchDemand * kDegreesPerRadian,
+            sample.pitch * kDegreesPerRadian,
+            sample.torqueDemand,
+            sample.torque,
+            sample.power,
+            sample.tipSpeedRatio,
+            sample.powerCoefficient};
+}
+
+void appendRunCsvRow(std::string& text, const Sample& sample, bool full)
+{
+    constexpr std::array<int, kRunCsvColumns> kDecimals{4, 4, 5, 4, 4, 4, 2, 2, 1, 4, 5};
+    appendCsvFields(text, runCsvFields(sample), kDecimals, full);
 }
 
 std::string sweepCsvHeader()
@@ -171,24 +195,25 @@ std::string sweepCsvHeader()
            "tip-speed ratio [-],settled [-],outside the table [s],valid [-]\n";
 }
 
-void appendSweepCsvRow(std::string& text, const SweepPoint& point)
+std::array<double, kSweepCsvColumns> sweepCsvFields(const SweepPoint& point)
 {
-    appendFixed(text, point.windSpeed, 4);
-    text += ',';
-    appendFixed(text, point.power, 1);
-    text += ',';
-    appendFixed(text, point.rotorSpeed * kRpmPerRadianPerSecond, 5);
-    text += ',';
-    appendFixed(text, point.generatorSpeed, 4);
-    text += ',';
-    appendFixed(text, point.pitch * kDegreesPerRadian, 4);
-    text += ',';
-    appendFixed(text, point.torque, 2);
-    text += ',';
-    appendFixed(text, point.tipSpeedRatio, 4);
-    text += point.settled ? ",1," : ",0,";
-    appendFixed(text, point.timeOutsideTable, 4);
-    text += validPoint(point) ? ",1\n" : ",0\n";
+    return {point.windSpeed,
+            point.power,
+            point.rotorSpeed * kRpmPerRadianPerSecond,
+            point.generatorSpeed,
+            point.pitch * kDegreesPerRadian,
+            point.torque,
+            point.tipSpeedRatio,
+            point.settled ? 1.0 : 0.0,
+            point.timeOutsideTable,
+            validPoint(point) ? 1.0 : 0.0};
+}
+
+void appendSweepCsvRow(std::string& text, const SweepPoint& point, bool full)
+{
+    // The flags are written as whole numbers either way.
+    constexpr std::array<int, kSweepCsvColumns> kDecimals{4, 1, 5, 4, 4, 2, 4, 0, 4, 0};
+    appendCsvFields(text, sweepCsvFields(point), kDecimals, full);
 }
 
 std::string sweepTable(const std::vector<SweepPoint>& points, const TurbineFigures& figures)
@@ -336,7 +361,7 @@ bool openCsv(CsvWriter& csv, const std::string& path, const std::string& header,
 
 void writeCsvRow(CsvWriter& csv, const Sample& sample)
 {
-    appendRunCsvRow(csv.buffer, sample);
+    appendRunCsvRow(csv.buffer, sample, csv.fullPrecision);
     if (csv.buffer.size() >= (1U << 20)) {
         csv.failed = csv.failed || std::fwrite(csv.buffer.data(), 1, csv.buffer.size(), csv.file) != csv.buffer.size();
         csv.buffer.clear();

@@ -34,11 +34,20 @@ TurbineFigures turbineFigures(const Turbine& turbine);
 // "tip-speed ratio 2.50 to 11.00, pitch -2.00 to 26.00 deg"
 std::string tableRangeText(const TurbineFigures& figures);
 
+// The CSV's columns: a sample's values in the header's units, and the decimals each is written with (unless in full,
+// as the shortest text that reads back as the same double).
+inline constexpr std::size_t kRunCsvColumns = 11;
 std::string runCsvHeader();
-void appendRunCsvRow(std::string& text, const Sample& sample);
+std::array<double, kRunCsvColumns> runCsvFields(const Sample& sample);
+void appendRunCsvRow(std::string& text, const Sample& sample, bool full = false);
 
+// A row of values, each as the shortest text that reads back as the same double (the CSVs in full precision).
+void appendShortestCsvRow(std::string& text, const double* values, std::size_t count);
+
+inline constexpr std::size_t kSweepCsvColumns = 10;
 std::string sweepCsvHeader();
-void appendSweepCsvRow(std::string& text, const SweepPoint& point);
+std::array<double, kSweepCsvColumns> sweepCsvFields(const SweepPoint& point);
+void appendSweepCsvRow(std::string& text, const SweepPoint& point, bool full = false);
 
 // The sweep as a table for a terminal: a row that is not valid says why, and lines under the table name its wind
 // speeds.
@@ -92,6 +101,7 @@ struct CsvWriter {
     std::string path;
     std::string buffer;
     bool failed = false;
+    bool fullPrecision = false;
 };
 
 bool openCsv(CsvWriter& csv, const std::string& path, const std::string& header, std::string& error);

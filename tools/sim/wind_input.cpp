@@ -231,6 +231,65 @@ std::optional<WindHistory> uniformWindHistory(std::string_view text, std::string
 
 }  // namespace
 
+std::string sampleFault(const WindHistory& wind, double time, std::string_view timeText, double speed,
+                        std::string_view speedText)
+{
+    if (std::abs(time) > kMaxWindTime) {
+        return "time beyond 1e9 s: \"" + std::string(timeText) + "\"";
+    }
+    if (speed < 0.0) {
+        return "negative wind speed: \"" + std::string(speedText) + "\"";
+    }
+    if (speed > kMaxWindSpeed) {
+        return "wind speed above 70 m/s: \"" + std::string(speedText) +
+               "\" (the second column is the hub-height wind in m/s)";
+    }
+    if (!wind.times.empty() && !(time > wind.times.back())) {
+        return "time does not rise above the previous line's";
+    }
+    return {};
+}
+
+std::optional<WindHistory> windFromSamples(const std::vector<double>& times, const std::vector<double>& speeds,
+                                           std::string& error)
+{
+    if (times.size() != speeds.size()) {
+        error = "the times and the wind speeds differ in length (" + std::to_string(times.size()) + " and " +
+                std::to_string(speeds.size()) + ")";
+        return std::nullopt;
+    }
+    const auto text = [](double value) {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return std::string(buffer, result.ptr);
+    };
+    const Number notFinite{NumberForm::notFinite, 0.0};
+    WindHistory wind;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const std::string timeText = text(times[i]);
+        const std::string speedText = text(speeds[i]);
+        std::string fault;
+        if (!std::isfinite(times[i])) {
+            fault = numberFault(notFinite, timeText);
+        } else if (!std::isfinite(speeds[i])) {
+            fault = numberFault(notFinite, speedText);
+        } else {
+            fault = sampleFault(wind, times[i], timeText, speeds[i], speedText);
+        }
+        if (!fault.empty()) {
+            error = "sample " + std::to_string(i + 1) + ": " + fault;
+            return std::nullopt;
+        }
+        wind.times.push_back(times[i]);
+        wind.speeds.push_back(speeds[i]);
+    }
+    if (wind.times.empty()) {
+        error = "no wind samples";
+        return std::nullopt;
+    }
+    return wind;
+}
+
 std::optional<double> parseNumber(std::string_view text)
 {
     const Number number = scanNumber(text);
@@ -279,27 +338,14 @@ std::optional<WindHistory> parseWindText(std::string_view text, std::string_view
             error = located(source, lineNumber, numberFault(time, fields.time));
             return std::nullopt;
         }
-        if (std::abs(time.value) > kMaxWindTime) {
-            error = located(source, lineNumber, "time beyond 1e9 s: \"" + std::string(fields.time) + "\"");
-            return std::nullopt;
-        }
         const Number speed = scanNumber(fields.speed);
         if (speed.form != NumberForm::finite) {
             error = located(source, lineNumber, numberFault(speed, fields.speed));
             return std::nullopt;
         }
-        if (speed.value < 0.0) {
-            error = located(source, lineNumber, "negative wind speed: \"" + std::string(fields.speed) + "\"");
-            return std::nullopt;
-        }
-        if (speed.value > kMaxWindSpeed) {
-            error = located(source, lineNumber,
-                            "wind speed above 70 m/s: \"" + std::string(fields.speed) +
-                                "\" (the second column is the hub-height wind in m/s)");
-            return std::nullopt;
-        }
-        if (!wind.times.empty() && !(time.value > wind.times.back())) {
-            error = located(source, lineNumber, "time does not rise above the previous line's");
+        if (const std::string fault = sampleFault(wind, time.value, fields.time, speed.value, fields.speed);
+            !fault.empty()) {
+            error = located(source, lineNumber, fault);
             return std::nullopt;
         }
         wind.times.push_back(time.value);

@@ -31,6 +31,16 @@ std::optional<WindHistory> parseWindText(std::string_view text, std::string_view
                                          std::string* dropped = nullptr);
 std::optional<WindHistory> readWindFile(const std::string& path, std::string& error, std::string* dropped = nullptr);
 
+// Why a sample (time [s], wind speed [m/s], both finite, with their texts for the message) may not follow the
+// history so far: a time beyond 1e9 s, a negative speed or one above kMaxWindSpeed, a time that does not rise; empty
+// when it may.
+std::string sampleFault(const WindHistory& wind, double time, std::string_view timeText, double speed,
+                        std::string_view speedText);
+
+// A history from samples held in memory, with the wind file's checks; a fault is "sample N: <reason>".
+std::optional<WindHistory> windFromSamples(const std::vector<double>& times, const std::vector<double>& speeds,
+                                           std::string& error);
+
 double windSpeedAt(const WindHistory& wind, double time);
 double lastTime(const WindHistory& wind);
 double meanWindSpeed(const WindHistory& wind, double duration);

@@ -1,0 +1,110 @@
+"""The turbine description and the tuner, held to discon-tune."""
+
+import numpy as np
+import pytest
+
+import discon
+from conftest import EXAMPLES, TUNE, run
+
+
+def test_performance_is_the_table_file(reference):
+    performance = reference.performance
+    lines = (EXAMPLES / "vorn5mw-cp.txt").read_text().splitlines()
+    pitch = np.array(lines[lines.index(next(l for l in lines if l.startswith("# Pitch angle vector"))) + 1].split(),
+                     dtype=float)
+    assert np.array_equal(performance.pitch, pitch)
+    assert performance.cp.shape == (len(performance.tsr), len(pitch))
+    assert performance.tsr[0] == 2.5 and performance.tsr[-1] == 11.0
+    assert performance.ct is None and performance.cq.shape == performance.cp.shape
+
+
+def test_to_yaml_reads_back_as_the_same_turbine(reference, tmp_path):
+    table = reference.to_yaml(tmp_path / "copy.yaml")
+    assert table == str(tmp_path / "copy-cp.txt")
+    copy = discon.Turbine.from_yaml(tmp_path / "copy.yaml")
+    original = reference.description
+    written = copy.description
+    original["rotor"].pop("performance"), written["rotor"].pop("performance")
+    assert written == original
+    assert np.array_equal(copy.performance.cp, reference.performance.cp)
+    # The tuner's command line, run on the written files, writes the same parameter file as on the example.
+    for source, name in ((EXAMPLES / "vorn5mw.yaml", "a.in"), (tmp_path / "copy.yaml", "b.in")):
+        assert run(TUNE, source, "-o", tmp_path / name)[0] in (0, 1)
+    # Only the header line that names the description differs.
+    assert (tmp_path / "b.in").read_text().splitlines()[1:] == (tmp_path / "a.in").read_text().splitlines()[1:]
+
+
+@pytest.mark.parametrize("change", [
+    ("gearbox_ratio: 97.0", "gearbox_ratio: ninety-seven"),
+    ("radius: 63.0", "radius: -63.0"),
+    ("cut_out_wind: 25.0", "cut_out_wind: 2.0"),
+    ("performance: vorn5mw-cp.txt", "performance: missing-cp.txt"),
+    ("  pitch_damping: 0.7", "  pitch_damping: 0.7\n  pitch_damping: 0.8"),
+])
+def test_a_bad_description_raises_the_tools_message(reference_copy, change):
+    reference_copy.write_text(reference_copy.read_text().replace(*change))
+    status, _, err = run(TUNE, reference_copy, "-o", reference_copy.with_suffix(".in"))
+    assert status == 2
+    with pytest.raises(discon.DescriptionError) as raised:
+        discon.Turbine.from_yaml(reference_copy)
+    assert "discon-tune: " + str(raised.value) + "\n" == err
+
+
+@pytest.mark.parametrize("controller", [{}, {"pitch_natural_frequency": 0.4, "pitch_damping": 1.0},
+                                        {"region_2_gain": 2.332287, "fine_pitch": 0.0}])
+def test_tune_writes_what_discon_tune_writes(reference_copy, tmp_path, controller):
+    # The Python side tunes the description as it stands, with the keywords; the command line the description
+    # changed in place (the parameter file's header names the description's path).
+    turbine = discon.Turbine.from_yaml(reference_copy)
+    text = reference_copy.read_text()
+    for key, value in controller.items():
+        if f"  {key}:" in text:
+            text = "\n".join(f"  {key}: {value}" if line.startswith(f"  {key}:") else line
+                             for line in text.splitlines()) + "\n"
+        else:
+            text = text.replace("  # region_2_gain:", f"  {key}: {value}\n  # region_2_gain:")
+    reference_copy.write_text(text)
+    status, report, _ = run(TUNE, reference_copy, "-o", tmp_path / "cli.in", "--report", tmp_path)
+    tuning = discon.tune(turbine, **controller)
+    tuning.write(tmp_path / "python.in")
+    assert (tmp_path / "python.in").read_bytes() == (tmp_path / "cli.in").read_bytes()
+    assert status == (1 if tuning.warnings else 0)
+    for warning in tuning.warnings:
+        assert warning in report
+
+    # The parameters are the file's 23 values in its order; the library's reader binds exactly them.
+    bound = discon.read_parameters(tmp_path / "python.in")
+    assert list(tuning.parameters.items()) == list(bound["values"].items())
+    assert bound["problem"] == ""
+
+    # The report's two tables, against the CSV that discon-tune writes with them side by side on the wind speed,
+    # each column to the decimals it is written with there.
+    lines = (tmp_path / "tune.csv").read_text().splitlines()
+    headers = lines[0].split(",")
+    rows = [line.split(",") for line in lines[1:]]
+    winds = tuning.operating_points["wind"]
+    above = np.isin(winds, tuning.pitch_design["wind"])
+    for table, select in ((tuning.operating_points, np.ones(len(winds), bool)), (tuning.pitch_design, above)):
+        units = tuning.units["operating_points" if table is tuning.operating_points else "pitch_design"]
+        for name, values in table.items():
+            header = f"{name} [{units[name]}]" if units[name] else name
+            column = headers.index(header)
+            texts = [row[column] for row, chosen in zip(rows, select) if chosen]
+            decimals = max(len(text.split(".")[1]) if "." in text else 0 for text in texts)
+            np.testing.assert_allclose(values, np.array(texts, dtype=float), rtol=0, atol=0.51 * 10.0 ** -decimals,
+                                       err_msg=header)
+
+
+@pytest.mark.parametrize("controller, message", [
+    ({"pitch_damping": -1}, "tune(): controller.pitch_damping: -1 is out of range: it must be positive"),
+    ({"fine_pitch": 2.0}, "tune(): controller.fine_pitch: 2 must lie between limits.min_pitch and limits.max_pitch"),
+    ({"pitch_dampin": 0.7}, "tune(): controller.pitch_dampin: unknown key"),
+])
+def test_tune_checks_its_keywords_as_the_description_reader_does(reference, controller, message):
+    with pytest.raises(discon.DescriptionError, match="^" + message.replace("(", r"\(").replace(")", r"\)")):
+        discon.tune(reference, **controller)
+
+
+def test_tune_refuses_text_for_a_number(reference):
+    with pytest.raises(TypeError, match="pitch_damping must be a number"):
+        discon.tune(reference, pitch_damping="0.7")

@@ -1,0 +1,100 @@
+#include "turbine_writer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "number_text.h"
+
+namespace discon::turbine {
+
+namespace {
+
+// A YAML scalar for a name: double-quoted, so that no text reads as a number, a list or a comment.
+std::string quoted(const std::string& text)
+{
+    std::string result = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            result += '\\';
+        }
+        result += c;
+    }
+    return result + "\"";
+}
+
+using Keys = std::vector<std::pair<std::string, std::optional<double>>>;
+
+std::string section(const char* name, const Keys& keys)
+{
+    std::string text = std::string(name) + ":\n";
+    for (const auto& [key, value] : keys) {
+        if (value) {
+            text += "  " + key + ": " + formatNumber(*value) + "\n";
+        }
+    }
+    return text;
+}
+
+// operation, limits and controller: what no model of the rotor and drivetrain gives.
+std::string operationSections(const TurbineDescription& d,
+                              const std::map<std::string, std::optional<double>>& controller)
+{
+    const ControllerDesign& c = d.controller;
+    Keys design{{"pitch_natural_frequency", c.pitchNaturalFrequency},
+                {"pitch_damping", c.pitchDamping},
+                {"region_2_start", c.region2Start},
+                {"region_3_start", c.region3Start},
+                {"region_2_5_slip", c.region25Slip},
+                {"fine_pitch", c.finePitch},
+                {"filter_corner_frequency", c.filterCornerFrequency},
+                {"region_2_gain", c.region2Gain}};
+    for (const auto& given : controller) {
+        const auto known = std::find_if(design.begin(), design.end(),
+                                        [&](const auto& entry) { return entry.first == given.first; });
+        if (known != design.end()) {
+            known->second = given.second;
+        } else {
+            design.push_back(given);
+        }
+    }
+    std::string text = section("operation", {{"rated_power", d.operation.ratedPower},
+                                             {"rated_rotor_speed", d.operation.ratedRotorSpeed},
+                                             {"min_rotor_speed", d.operation.minRotorSpeed},
+                                             {"cut_in_wind", d.operation.cutInWind},
+                                             {"cut_out_wind", d.operation.cutOutWind}});
+    text += section("limits", {{"min_pitch", d.limits.minPitch},
+                               {"max_pitch", d.limits.maxPitch},
+                               {"max_pitch_rate", d.limits.maxPitchRate},
+                               {"max_torque", d.limits.maxTorque},
+                               {"max_torque_rate", d.limits.maxTorqueRate},
+                               {"min_torque", d.limits.minTorque}});
+    return text + section("controller", design);
+}
+
+const char* const kHeader =
+    "# SI units throughout: m, kg m^2, rad, rad/s, W, N m, s. Paths are relative to this file.\n";
+
+}  // namespace
+
+std::string descriptionText(const TurbineDescription& d, const std::string& performance,
+                            const std::map<std::string, std::optional<double>>& controller)
+{
+    std::string text = std::string(kHeader) + "name: " + quoted(d.name) + "\n";
+    text += "air_density: " + formatNumber(d.airDensity) + "\n";
+    text += section("rotor", {{"radius", d.rotor.radius}, {"inertia", d.rotor.inertia}});
+    text += "  performance: " + quoted(performance) + "\n";
+    text += section("drivetrain", {{"gearbox_ratio", d.drivetrain.gearboxRatio},
+                                   {"generator_inertia", d.drivetrain.generatorInertia},
+                                   {"generator_efficiency", d.drivetrain.generatorEfficiency},
+                                   {"gearbox_efficiency", d.drivetrain.gearboxEfficiency}});
+    return text + operationSections(d, controller);
+}
+
+std::string baseDescriptionText(const TurbineDescription& d)
+{
+    return std::string(kHeader) + "name: " + quoted(d.name) + "\n" + operationSections(d, {});
+}
+
+}  // namespace discon::turbine

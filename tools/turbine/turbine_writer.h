@@ -1,0 +1,23 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "turbine_description.h"
+
+namespace discon::turbine {
+
+// The description as YAML that readTurbineDescription reads back to the same values (every number in its shortest
+// round-trip text), naming performance as its table. Every key is written, the defaults included, and
+// controller.region_2_gain only when it is given. The controller keys in controller replace the description's, or
+// are added after them (a key the reader does not know included, for the reader to refuse); a key mapped to nothing
+// is left out.
+std::string descriptionText(const TurbineDescription& description, const std::string& performance,
+                            const std::map<std::string, std::optional<double>>& controller = {});
+
+// The name, operation, limits and controller alone: a base description for discon-describe, which takes the rest
+// from an OpenFAST model.
+std::string baseDescriptionText(const TurbineDescription& description);
+
+}  // namespace discon::turbine
