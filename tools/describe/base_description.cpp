@@ -127,7 +127,7 @@ BaseDescription readBaseDescription(const std::string& path, const ModelFigures&
         text += '\n';
     }
     if (!base.givesName) {
-        text += "name: " + yamlText(defaultName) + "\n";
+        text += "name: " + turbine::yamlText(defaultName) + "\n";
     }
     text += modelSectionsText(figures, tableFile, false);
     base.description = turbine::parseTurbineDescription(text, path);

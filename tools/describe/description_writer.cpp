@@ -1,5 +1,6 @@
 #include "description_writer.h"
 
+#include <algorithm>
 #include <numbers>
 
 #include "number_text.h"
@@ -31,26 +32,6 @@ std::string degrees(double radians) { return turbine::formatFixed(radians * (180
 
 }  // namespace
 
-std::string yamlText(const std::string& text)
-{
-    constexpr const char* kHexDigits = "0123456789abcdef";
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte == 0x7f) {
-            quoted += "\\x";
-            quoted += kHexDigits[byte >> 4U];
-            quoted += kHexDigits[byte & 0xfU];
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
-
 std::string modelSectionsText(const ModelFigures& figures, const std::string& tableFile, bool comments)
 {
     std::string text = line("", "air_density", turbine::formatNumber(figures.airDensity.value),
@@ -58,7 +39,7 @@ std::string modelSectionsText(const ModelFigures& figures, const std::string& ta
     text += "rotor:\n";
     text += figureLine("radius", figures.radius, comments);
     text += figureLine("inertia", figures.rotorInertia, comments);
-    text += line("  ", "performance", yamlText(tableFile), comments ? "the surface, beside this file" : "");
+    text += line("  ", "performance", turbine::yamlText(tableFile), comments ? "the surface, beside this file" : "");
     text += "drivetrain:\n";
     text += figureLine("gearbox_ratio", figures.gearboxRatio, comments);
     text += figureLine("generator_inertia", figures.generatorInertia, comments);
@@ -85,7 +66,7 @@ std::string descriptionText(const DescriptionSource& source)
                        "# The performance table is the rotor's steady, axisymmetric BEM surface at " +
                        turbine::formatNumber(source.windSpeed) +
                        " m/s, on the radius below (TipRad cos(PreCone)); shaft tilt, yaw and shear are neglected.\n";
-    text += line("", "name", yamlText(source.name), source.nameOrigin);
+    text += line("", "name", turbine::yamlText(source.name), source.nameOrigin);
     text += modelSectionsText(f, source.tableFile, true);
     if (source.base == nullptr) {
         text += "# operation and limits are left out: an OpenFAST model does not hold them. Give them in a base\n"
@@ -112,17 +93,12 @@ std::string descriptionText(const DescriptionSource& source)
     if (source.base->controllerKeys.empty()) {
         return text;
     }
-    const turbine::ControllerDesign& c = d.controller;
+    const auto values = turbine::controllerValues(d.controller);
     text += "controller:\n";
     for (const std::string& key : source.base->controllerKeys) {
-        const double value = key == "pitch_natural_frequency"   ? c.pitchNaturalFrequency
-                             : key == "pitch_damping"           ? c.pitchDamping
-                             : key == "region_2_start"          ? c.region2Start
-                             : key == "region_3_start"          ? c.region3Start
-                             : key == "region_2_5_slip"         ? c.region25Slip
-                             : key == "fine_pitch"              ? c.finePitch
-                             : key == "filter_corner_frequency" ? c.filterCornerFrequency
-                                                                : c.region2Gain.value_or(0.0);
+        const auto given = std::find_if(values.begin(), values.end(),
+                                        [&](const auto& entry) { return entry.first == key; });
+        const double value = given != values.end() ? given->second.value_or(0.0) : 0.0;
         text += line("  ", key, turbine::formatNumber(value), "");
     }
     return text;

@@ -5,11 +5,9 @@
 #include "base_description.h"
 #include "model_figures.h"
 #include "performance_table.h"
+#include "turbine_writer.h"
 
 namespace discon::describe {
-
-// A YAML double-quoted text that reads back as the same text.
-std::string yamlText(const std::string& text);
 
 // air_density, rotor and drivetrain from the model; with comments, each figure names the keys and files it comes from.
 std::string modelSectionsText(const ModelFigures& figures, const std::string& tableFile, bool comments);

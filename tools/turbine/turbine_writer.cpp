@@ -11,19 +11,6 @@ namespace discon::turbine {
 
 namespace {
 
-// A YAML scalar for a name: double-quoted, so that no text reads as a number, a list or a comment.
-std::string quoted(const std::string& text)
-{
-    std::string result = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            result += '\\';
-        }
-        result += c;
-    }
-    return result + "\"";
-}
-
 using Keys = std::vector<std::pair<std::string, std::optional<double>>>;
 
 std::string section(const char* name, const Keys& keys)
@@ -41,15 +28,7 @@ std::string section(const char* name, const Keys& keys)
 std::string operationSections(const TurbineDescription& d,
                               const std::map<std::string, std::optional<double>>& controller)
 {
-    const ControllerDesign& c = d.controller;
-    Keys design{{"pitch_natural_frequency", c.pitchNaturalFrequency},
-                {"pitch_damping", c.pitchDamping},
-                {"region_2_start", c.region2Start},
-                {"region_3_start", c.region3Start},
-                {"region_2_5_slip", c.region25Slip},
-                {"fine_pitch", c.finePitch},
-                {"filter_corner_frequency", c.filterCornerFrequency},
-                {"region_2_gain", c.region2Gain}};
+    Keys design = controllerValues(d.controller);
     for (const auto& given : controller) {
         const auto known = std::find_if(design.begin(), design.end(),
                                         [&](const auto& entry) { return entry.first == given.first; });
@@ -78,13 +57,45 @@ const char* const kHeader =
 
 }  // namespace
 
+std::string yamlText(const std::string& text)
+{
+    constexpr const char* kHexDigits = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            quoted += "\\x";
+            quoted += kHexDigits[byte >> 4U];
+            quoted += kHexDigits[byte & 0xfU];
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::vector<std::pair<std::string, std::optional<double>>> controllerValues(const ControllerDesign& c)
+{
+    return {{"pitch_natural_frequency", c.pitchNaturalFrequency},
+            {"pitch_damping", c.pitchDamping},
+            {"region_2_start", c.region2Start},
+            {"region_3_start", c.region3Start},
+            {"region_2_5_slip", c.region25Slip},
+            {"fine_pitch", c.finePitch},
+            {"filter_corner_frequency", c.filterCornerFrequency},
+            {"region_2_gain", c.region2Gain}};
+}
+
 std::string descriptionText(const TurbineDescription& d, const std::string& performance,
                             const std::map<std::string, std::optional<double>>& controller)
 {
-    std::string text = std::string(kHeader) + "name: " + quoted(d.name) + "\n";
+    std::string text = std::string(kHeader) + "name: " + yamlText(d.name) + "\n";
     text += "air_density: " + formatNumber(d.airDensity) + "\n";
     text += section("rotor", {{"radius", d.rotor.radius}, {"inertia", d.rotor.inertia}});
-    text += "  performance: " + quoted(performance) + "\n";
+    text += "  performance: " + yamlText(performance) + "\n";
     text += section("drivetrain", {{"gearbox_ratio", d.drivetrain.gearboxRatio},
                                    {"generator_inertia", d.drivetrain.generatorInertia},
                                    {"generator_efficiency", d.drivetrain.generatorEfficiency},
@@ -94,7 +105,7 @@ std::string descriptionText(const TurbineDescription& d, const std::string& perf
 
 std::string baseDescriptionText(const TurbineDescription& d)
 {
-    return std::string(kHeader) + "name: " + quoted(d.name) + "\n" + operationSections(d, {});
+    return std::string(kHeader) + "name: " + yamlText(d.name) + "\n" + operationSections(d, {});
 }
 
 }  // namespace discon::turbine

@@ -3,10 +3,19 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "turbine_description.h"
 
 namespace discon::turbine {
+
+// A YAML double-quoted text that reads back as the same text: no text reads as a number, a list or a comment.
+std::string yamlText(const std::string& text);
+
+// The controller section's keys in the description's order with their values; region_2_gain has one only when it is
+// given.
+std::vector<std::pair<std::string, std::optional<double>>> controllerValues(const ControllerDesign& design);
 
 // The description as YAML that readTurbineDescription reads back to the same values (every number in its shortest
 // round-trip text), naming performance as its table. Every key is written, the defaults included, and
