@@ -77,16 +77,16 @@ std::string yamlText(const std::string& text)
     return quoted + "\"";
 }
 
-std::vector<std::pair<std::string, std::optional<double>>> controllerValues(const ControllerDesign& c)
+std::vector<std::pair<std::string, std::optional<double>>> controllerValues(const ControllerDesign& design)
 {
-    return {{"pitch_natural_frequency", c.pitchNaturalFrequency},
-            {"pitch_damping", c.pitchDamping},
-            {"region_2_start", c.region2Start},
-            {"region_3_start", c.region3Start},
-            {"region_2_5_slip", c.region25Slip},
-            {"fine_pitch", c.finePitch},
-            {"filter_corner_frequency", c.filterCornerFrequency},
-            {"region_2_gain", c.region2Gain}};
+    return {{"pitch_natural_frequency", design.pitchNaturalFrequency},
+            {"pitch_damping", design.pitchDamping},
+            {"region_2_start", design.region2Start},
+            {"region_3_start", design.region3Start},
+            {"region_2_5_slip", design.region25Slip},
+            {"fine_pitch", design.finePitch},
+            {"filter_corner_frequency", design.filterCornerFrequency},
+            {"region_2_gain", design.region2Gain}};
 }
 
 std::string descriptionText(const TurbineDescription& d, const std::string& performance,
