@@ -1,5 +1,7 @@
 #include "servo_checks.h"
 
+#include <cmath>
+
 #include "description_error.h"
 #include "number_text.h"
 
@@ -8,6 +10,7 @@ namespace discon::describe {
 namespace {
 
 constexpr double kControllerStep = 0.0125;  // s: the library's fixed step
+constexpr double kStepTolerance = 1e-6;     // s: what the library itself lets pass from a host
 
 std::string warningAt(const openfast::Source& source, const std::string& what)
 {
@@ -39,7 +42,8 @@ std::vector<std::string> servoDynWarnings(const openfast::Model& model)
     const bool isDefault = lower == "default";  // OpenFAST reads the word in any letter case
     const turbine::NumberText step = turbine::parseNumber(servo.dllDt.value);
     const double dt = isDefault ? model.main.dt.value : step.value;
-    if (isDefault ? dt != kControllerStep : step.status != turbine::NumberStatus::ok || dt != kControllerStep) {
+    const bool offStep = !(std::abs(dt - kControllerStep) <= kStepTolerance);
+    if (offStep || (!isDefault && step.status != turbine::NumberStatus::ok)) {
         const std::string is = isDefault ? "is \"default\", the main file's DT " + turbine::formatNumber(dt) + " s (" +
                                                model.main.dt.source.file + ":" +
                                                std::to_string(model.main.dt.source.line) + ")"
