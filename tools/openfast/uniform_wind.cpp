@@ -5,6 +5,7 @@
 
 #include "description_error.h"
 #include "number_text.h"
+#include "text_lines.h"
 
 namespace discon::openfast {
 
@@ -23,32 +24,6 @@ constexpr std::string_view kColumnNames[kColumns] = {
     "power-law shear",
     "linear vertical shear",
     "gust speed",
-};
-
-// The text's lines in order, each without its line end (LF, CR LF or CR), numbered from 1.
-class Lines {
-public:
-    explicit Lines(std::string_view text) : text_(text) {}
-    std::optional<std::string_view> next()
-    {
-        if (position_ >= text_.size()) {
-            return std::nullopt;
-        }
-        const std::size_t end = std::min(text_.find_first_of("\r\n", position_), text_.size());
-        const std::string_view line = text_.substr(position_, end - position_);
-        position_ = end + 1;
-        if (end < text_.size() && text_[end] == '\r' && position_ < text_.size() && text_[position_] == '\n') {
-            ++position_;
-        }
-        ++number_;
-        return line;
-    }
-    std::size_t number() const { return number_; }
-
-private:
-    std::string_view text_;
-    std::size_t position_ = 0;
-    std::size_t number_ = 0;
 };
 
 bool isDataLine(std::string_view line)
@@ -97,7 +72,7 @@ std::string_view uniformWindColumnName(std::size_t column)
 
 bool isUniformWindText(std::string_view text)
 {
-    Lines lines(text);
+    turbine::TextLines lines(text);
     while (const auto line = lines.next()) {
         if (!isDataLine(*line)) {
             continue;
@@ -113,7 +88,7 @@ bool isUniformWindText(std::string_view text)
 UniformWind parseUniformWind(std::string_view text, std::string_view source)
 {
     UniformWind wind;
-    Lines lines(text);
+    turbine::TextLines lines(text);
     while (const auto line = lines.next()) {
         if (!isDataLine(*line)) {
             continue;

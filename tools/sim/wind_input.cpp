@@ -10,6 +10,7 @@
 
 #include "description_error.h"
 #include "number_text.h"
+#include "text_lines.h"
 #include "uniform_wind.h"
 
 namespace discon::sim {
@@ -313,18 +314,10 @@ std::optional<WindHistory> parseWindText(std::string_view text, std::string_view
         return uniformWindHistory(text, source, error, dropped);
     }
     WindHistory wind;
-    std::size_t lineNumber = 0;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", position), text.size());
-        const std::string_view line = text.substr(position, end - position);
-        position = end + 1;
-        if (end < text.size() && text[end] == '\r' && position < text.size() && text[position] == '\n') {
-            ++position;
-        }
-        ++lineNumber;
-
-        const std::string_view content = trimBlanks(line);
+    turbine::TextLines lines(text);
+    while (const auto line = lines.next()) {
+        const std::size_t lineNumber = lines.number();
+        const std::string_view content = trimBlanks(*line);
         if (content.empty() || content.front() == '#' || content.front() == '!') {
             continue;
         }
