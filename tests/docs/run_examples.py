@@ -11,8 +11,8 @@ run. An HTML comment on the line just above a block's fence adjusts it (several 
     <!-- docs-test: needs=gnuplot -->          needs gnuplot on PATH
     <!-- docs-test: skip=REASON -->            never run (REASON says why, for the reader of the source)
 
-The blocks of one page run in order, from the root of a scratch copy of the repository (its folders linked, docs/
-copied, build/ the build under test, ../shared the shared data where it exists, python3 the interpreter running
+The blocks of one page run in order, from the root of a scratch copy of the repository (its folders linked, docs/ and
+examples/ copied, build/ the build under test, ../shared the shared data where it exists, python3 the interpreter running
 this script), so that a later block may use what
 an earlier one wrote into out/. A shell block runs under bash -e -o pipefail: it stops at its first failing command,
 so the command whose status a block states goes last. A Python block runs with PYTHONPATH=build/python.
@@ -33,6 +33,9 @@ RUN_LANGUAGES = SHELL_LANGUAGES | {"python"}
 FENCE = re.compile(r"^(```+|~~~+)\s*([A-Za-z0-9_+-]*)")
 DIRECTIVE = re.compile(r"^<!--\s*docs-test:(.*?)-->\s*$")
 TIMEOUT = 300  # seconds a block may take
+# Folders copied into the scratch repository rather than linked: examples write figures into docs/ and find files
+# beside their own (resolved) path in examples/.
+COPIED = {"docs", "examples"}
 
 
 class Block:
@@ -91,15 +94,17 @@ def blocks_of(path, name):
 
 
 def scratch_repository(source, build, shared, root):
-    """A copy of the repository to run the blocks in: folders linked, docs/ copied (blocks may write figures there),
-    build/ the build under test, ../shared the shared data."""
+    """A copy of the repository to run the blocks in: folders linked, those a block may write into copied, build/ the
+    build under test, ../shared the shared data."""
     repo = root / "repo"
     repo.mkdir()
     for entry in source.iterdir():
-        if entry.name in {".git", "out", "docs"} or entry.name.startswith("build"):
+        if entry.name in {".git", "out"} or entry.name.startswith("build"):
             continue
-        (repo / entry.name).symlink_to(entry)
-    shutil.copytree(source / "docs", repo / "docs")
+        if entry.name in COPIED:
+            shutil.copytree(entry, repo / entry.name)
+        else:
+            (repo / entry.name).symlink_to(entry)
     (repo / "build").symlink_to(build)
     # python3 in a block is the interpreter the build's package is for.
     (root / "bin").mkdir()
