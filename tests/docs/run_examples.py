@@ -9,6 +9,8 @@ run. An HTML comment on the line just above a block's fence adjusts it (several 
     <!-- docs-test: needs=python -->           needs the Python package in the build (blocks fenced python need it
                                                anyway)
     <!-- docs-test: needs=gnuplot -->          needs gnuplot on PATH
+    <!-- docs-test: needs=unsanitized -->      needs a build without the sanitizers (a check of the module's own
+                                               dependencies, for example)
     <!-- docs-test: skip=REASON -->            never run (REASON says why, for the reader of the source)
 
 The blocks of one page run in order, from the root of a scratch copy of the repository (its folders linked, docs/ and
@@ -118,6 +120,10 @@ def missing_need(need, repo, build):
     """Why a block's need is not met here, or None."""
     if need == "python":
         return None if (build / "python" / "discon").is_dir() else f"the Python package is not built in {build}"
+    if need == "unsanitized":
+        cache = build / "CMakeCache.txt"
+        sanitized = cache.is_file() and "DISCON_SANITIZE:BOOL=ON" in cache.read_text(encoding="utf-8")
+        return f"{build} is a sanitizer build" if sanitized else None
     if need == "gnuplot":
         return None if shutil.which("gnuplot") else "gnuplot is not installed"
     if need.startswith("openfast/"):

@@ -65,11 +65,11 @@ def test_read_parameters_gives_the_refusal_the_controller_reports(reference, nam
     assert problem in str(raised.value)
 
 
-def test_the_readmes_example_runs(tmp_path, monkeypatch, capsys):
-    readme = (ROOT / "README.md").read_text()
-    example = readme.split("## From Python")[1].split("```python\n")[1].split("```")[0]
+def test_the_python_pages_session_runs(tmp_path, monkeypatch, capsys):
+    page = (ROOT / "docs" / "python.md").read_text()
+    example = page.split("## A session")[1].split("```python\n")[1].split("```")[0]
     monkeypatch.chdir(tmp_path)
-    exec(compile(example.replace('"examples/', f'"{EXAMPLES}/'), "README.md", "exec"), {})
+    exec(compile(example.replace('"examples/', f'"{EXAMPLES}/'), "docs/python.md", "exec"), {})
     printed = capsys.readouterr().out
     assert "simulated in" in printed and printed.rstrip().endswith("[]")
     assert (tmp_path / "vorn5mw-tuned.in").exists()

@@ -383,11 +383,11 @@ TEST_F(SimProgram, SweepMeetsTheReferenceOperatingPoints)
               "two successive 20 s windows agree; the means of the last window:");
 }
 
-// The README's table of steady operating points is what the sweep gives, to the digits it shows.
-TEST_F(SimProgram, ReadmeOperatingPointsAreWhatTheSweepShows)
+// The simulator page's table of steady operating points is what the sweep gives, to the digits it shows.
+TEST_F(SimProgram, TheGuidesOperatingPointsAreWhatTheSweepShows)
 {
     std::vector<std::vector<std::string>> table;
-    for (const std::string& line : lines(readFile(DISCON_README))) {
+    for (const std::string& line : lines(readFile(DISCON_SIMULATOR_PAGE))) {
         if (table.empty() && !line.starts_with("| wind [m/s] |")) {
             continue;
         }
@@ -404,7 +404,7 @@ TEST_F(SimProgram, ReadmeOperatingPointsAreWhatTheSweepShows)
         }
         table.push_back(cells);
     }
-    ASSERT_GE(table.size(), 2U) << "no table of steady operating points in the README";
+    ASSERT_GE(table.size(), 2U) << "no table of steady operating points in docs/simulator.md";
 
     const Outcome outcome = run("--sweep 5:25:1 --no-plot --out sweep");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
@@ -412,7 +412,7 @@ TEST_F(SimProgram, ReadmeOperatingPointsAreWhatTheSweepShows)
     for (const std::string& line : lines(readFile(dir_ / "sweep" / "sweep.csv"))) {
         sweep.push_back(csvRow(line));
     }
-    // README row label, sweep CSV column, scale from the CSV's unit to the README's.
+    // The page's row label, sweep CSV column, scale from the CSV's unit to the page's.
     const std::map<std::string, std::pair<std::size_t, double>> columns = {
         {"generator speed [rad/s]", {3, 1.0}},
         {"tip-speed ratio [-]", {6, 1.0}},

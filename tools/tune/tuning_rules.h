@@ -90,7 +90,7 @@ struct Tuning {
 // The wind speeds the report and the pitch design look at: from cut-in to cut-out every 1 m/s, and cut-out.
 std::vector<double> windSpeeds(const turbine::TurbineDescription& turbine);
 
-// The rules, in the order the README gives them. Throws TuningError when they give no controller.
+// The rules, in the order the guide gives them (docs/tuning.md). Throws TuningError when they give no controller.
 Tuning tuneTurbine(const turbine::Turbine& turbine);
 
 }  // namespace discon::tune
