@@ -263,7 +263,7 @@ TEST(OpenFastModelFiles, AModelThatCannotBeUsedIsNamedByFileLineAndKey)
         // ServoDyn.
         {"generator-efficiency",
          {{"breeze10_servodyn.dat", "       95.5   GenEff", "      100.5   GenEff"}},
-         "DECK/breeze10_servodyn.dat:21: GenEff: must lie in [0, 100] (percent), not 100.5"},
+         "DECK/breeze10_servodyn.dat:21: GenEff: must lie in [10, 100] %, not 100.5"},
         {"call-interval",
          {{"breeze10_servodyn.dat", "\"default\"     DLL_DT", "\"often\"       DLL_DT"}},
          "DECK/breeze10_servodyn.dat:80: DLL_DT: the quoted text \"often\" is not a number"},
@@ -303,15 +303,17 @@ TEST(OpenFastModelFiles, WhatTheFormatAllowsIsRead)
          {{"polars/thin.dat", "\"@thin_coords.txt\"", "@nowhere.txt"}},
          [](const Model& model) { EXPECT_EQ(model.aeroDyn.airfoils[2].tables.size(), 1U); }},
         {"columns-by-number",
-         {{"breeze10_aerodyn.dat", "          2   InCol_Cl", "          3   InCol_Cl"},
-          {"breeze10_aerodyn.dat", "          3   InCol_Cd", "          2   InCol_Cd"},
-          {"breeze10_aerodyn.dat", "          4   InCol_Cm", "          0   InCol_Cm"}},
+         {{"breeze10_aerodyn.dat", "          2   InCol_Cl", "          4   InCol_Cl"},
+          {"breeze10_aerodyn.dat", "          4   InCol_Cm", "          2   InCol_Cm"}},
          [](const Model& model) {
              const PolarTable& thin = model.aeroDyn.airfoils[2].tables[0];
-             EXPECT_EQ(thin.lift[21], 0.0121);
-             EXPECT_EQ(thin.drag[21], 0.84);
-             EXPECT_TRUE(thin.moment.empty());
+             EXPECT_EQ(thin.lift[21], -0.075);
+             EXPECT_EQ(thin.drag[21], 0.0121);
+             EXPECT_EQ(thin.moment[21], 0.84);
          }},
+        {"no-moment-column",
+         {{"breeze10_aerodyn.dat", "          4   InCol_Cm", "          0   InCol_Cm"}},
+         [](const Model& model) { EXPECT_TRUE(model.aeroDyn.airfoils[2].tables[0].moment.empty()); }},
         {"aerodyn-own-air",
          {{"breeze10_aerodyn.dat", "\"default\"     AirDens", "      1.225   AirDens"}},
          [](const Model& model) {

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numbers>
-#include <system_error>
 
 #include "description_error.h"
 #include "number_text.h"
+#include "value_key_file.h"
 
 namespace discon::describe {
 
@@ -69,25 +66,6 @@ double linearIn(const std::vector<double>& x, const std::vector<double>& y, doub
     const std::size_t lower = upper - 1;
     const double t = (at - x[lower]) / (x[upper] - x[lower]);
     return y[lower] + t * (y[upper] - y[lower]);
-}
-
-bool sameFile(const std::string& first, const std::string& second)
-{
-    if (std::filesystem::path(first).lexically_normal() == std::filesystem::path(second).lexically_normal()) {
-        return true;
-    }
-    std::error_code status;
-    if (std::filesystem::equivalent(first, second, status)) {
-        return true;
-    }
-    // Copies of one blade file under other names describe the same blade.
-    std::ifstream a(first, std::ios::binary);
-    std::ifstream b(second, std::ios::binary);
-    if (!a || !b) {
-        return false;
-    }
-    return std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -425,7 +403,7 @@ turbine::BemRotor bemRotor(const openfast::Model& model, const ModelFigures& fig
 
     const std::size_t blades = std::min(ad.bladeFiles.size(), static_cast<std::size_t>(figures.bladeCount));
     for (std::size_t b = 1; b < blades; ++b) {
-        if (!sameFile(ad.bladeFiles[0].value, ad.bladeFiles[b].value)) {
+        if (!openfast::sameFileText(ad.bladeFiles[0], ad.bladeFiles[b])) {
             throw UnsupportedModel(turbine::messageText(where(ad.bladeFiles[b].source) + ": \"" +
                                                         ad.bladeFiles[b].value + "\" differs from " +
                                                         ad.bladeFiles[0].source.key + " \"" + ad.bladeFiles[0].value +
