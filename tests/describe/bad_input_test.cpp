@@ -144,9 +144,9 @@ TEST_F(BadInputs, EachClassStopsWithTheFileLineAndKey)
         const fs::path output = folder / "out" / "breeze10.yaml";
         std::ostringstream out;
         std::ostringstream err;
-        const int status = runDescribeCommand({(folder / "deck" / "breeze10.fst").string(), "-o", output.string(),
-                                               "--tsr", "4:8:4", "--pitch", "0:4:4"},
-                                              out, err);
+        const int status = runDescribeCommand(
+            {(folder / "deck" / "breeze10.fst").string(), "-o", output.string(), "--tsr", "4:8:4", "--pitch", "0:4:4"},
+            out, err);
         EXPECT_EQ(status, 2);
         std::string message = err.str();
         const std::string deck = (folder / "deck").string();

@@ -193,9 +193,8 @@ TEST_F(SmallBeamDynBlade, BladesThatDifferAreRefusedAndOneBladeForAllIsRead)
     std::string other = fileText(deck / "breeze10_beamdyn.dat");
     other = replaced(other, "\"breeze10_beamdyn_blade.dat\"", "\"other_blade.dat\"");
     std::ofstream(deck / "other.dat", std::ios::binary) << other;
-    std::ofstream(deck / "other_blade.dat", std::ios::binary)
-        << replaced(fileText(deck / "breeze10_beamdyn_blade.dat"), " 9.500000e+01  0.000000e+00",
-                    " 9.600000e+01  0.000000e+00");
+    std::ofstream(deck / "other_blade.dat", std::ios::binary) << replaced(
+        fileText(deck / "breeze10_beamdyn_blade.dat"), " 9.500000e+01  0.000000e+00", " 9.600000e+01  0.000000e+00");
     std::ofstream(deck / "breeze10.fst", std::ios::binary)
         << replaced(main, "\"breeze10_beamdyn.dat\" BDBldFile(3)", "\"other.dat\" BDBldFile(3)");
     try {

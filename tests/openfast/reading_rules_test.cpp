@@ -96,8 +96,7 @@ public:
         fs::remove_all(folder_);
         fs::copy(kSmallDeck, folder_, fs::copy_options::recursive);
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder_)) {
-            if (!entry.is_regular_file() || entry.path().extension() == ".txt" ||
-                entry.path().extension() == ".md") {
+            if (!entry.is_regular_file() || entry.path().extension() == ".txt" || entry.path().extension() == ".md") {
                 continue;
             }
             const std::string name = fs::relative(entry.path(), folder_).generic_string();
@@ -219,8 +218,8 @@ const Variant kVariants[] = {
          return words[0] + " " + words[1] + "                  ! another description, with words: 1 2 3";
      },
      "\n"},
-    {"tabs-and-crlf",
-     [](const std::string&, const std::string& line) { return "\t" + joined(wordsOf(line), "\t"); }, "\r\n"},
+    {"tabs-and-crlf", [](const std::string&, const std::string& line) { return "\t" + joined(wordsOf(line), "\t"); },
+     "\r\n"},
     // Keys compared without regard to case, where OpenFAST compares them.
     {"upper-case-keys",
      [](const std::string&, const std::string& line) {
@@ -239,9 +238,8 @@ const Variant kVariants[] = {
 TEST(OpenFastReadingRules, DecksOpenFastReadsReadWithTheSameValues)
 {
     for (const bool beamDyn : {false, true}) {
-        const RewrittenDeck original({"as-written", [](const std::string&, const std::string& line) { return line; },
-                                      "\n"},
-                                     beamDyn);
+        const RewrittenDeck original(
+            {"as-written", [](const std::string&, const std::string& line) { return line; }, "\n"}, beamDyn);
         const std::vector<double> expected = valuesOf(readModel(original.mainFile()));
         for (const Variant& variant : kVariants) {
             SCOPED_TRACE(std::string(variant.name) + (beamDyn ? " (BeamDyn blades)" : ""));

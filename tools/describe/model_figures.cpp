@@ -143,7 +143,8 @@ struct Spline {
         const double h = t[i + 1] - t[i];
         const double a = (t[i + 1] - z) / h;
         const double b = (z - t[i]) / h;
-        return (v[i + 1] - v[i]) / h + ((1.0 - 3.0 * a * a) * second[i] + (3.0 * b * b - 1.0) * second[i + 1]) * h / 6.0;
+        return (v[i + 1] - v[i]) / h +
+               ((1.0 - 3.0 * a * a) * second[i] + (3.0 * b * b - 1.0) * second[i + 1]) * h / 6.0;
     }
 };
 
@@ -265,8 +266,8 @@ void checkBladeSpan(const openfast::AeroDynBlade& blade, const ModelFigures& fig
 
 bool sameBlade(const openfast::BeamDyn& a, const openfast::BeamDyn& b)
 {
-    return a.keyX == b.keyX && a.keyY == b.keyY && a.keyZ == b.keyZ && a.blade.stationFraction == b.blade.stationFraction &&
-           a.blade.massPerLength == b.blade.massPerLength;
+    return a.keyX == b.keyX && a.keyY == b.keyY && a.keyZ == b.keyZ &&
+           a.blade.stationFraction == b.blade.stationFraction && a.blade.massPerLength == b.blade.massPerLength;
 }
 
 ModelFigure beamDynRotorInertia(const openfast::Model& model, const ModelFigures& figures)
@@ -344,8 +345,9 @@ ModelFigures modelFigures(const openfast::Model& model)
     // The rotor reaches beyond its hub: a cone of nearly 90 deg folds the blades onto the shaft.
     if (!(figures.radius.value > figures.hubRadius)) {
         fault(cone.source, turbine::formatNumber(cone.value) + " deg leaves a rotor of radius " +
-                               turbine::formatNumber(figures.radius.value) + " m (TipRad cos(PreCone)), inside HubRad (" +
-                               turbine::formatNumber(figures.hubRadius) + " m)");
+                               turbine::formatNumber(figures.radius.value) +
+                               " m (TipRad cos(PreCone)), inside HubRad (" + turbine::formatNumber(figures.hubRadius) +
+                               " m)");
     }
     checkBladeSpan(model.aeroDyn.blade, figures);
 

@@ -42,8 +42,8 @@ std::vector<double> numbersOf(const ValueKeyFile& file, std::size_t index, std::
     const FileLine& line = file.lines[index];
     const Source source{file.path, key, line.number};
     if (line.words.size() < count) {
-        fail(source, what + ": " + std::to_string(line.words.size()) + " values where it takes " +
-                         std::to_string(count));
+        fail(source,
+             what + ": " + std::to_string(line.words.size()) + " values where it takes " + std::to_string(count));
     }
     std::vector<double> values;
     for (std::size_t at = 0; at < count; ++at) {
@@ -127,8 +127,8 @@ BeamDyn parseBeamDyn(const ValueKeyFile& file)
         const std::size_t index = positionalLine(file, key, line);
         const std::vector<double> values = numbersOf(file, index, 2, key, "member number and its key points");
         if (values[0] != member) {
-            fail({file.path, key, line}, "the member number must be " + std::to_string(member) + ", not " +
-                                             numberText(values[0]));
+            fail({file.path, key, line},
+                 "the member number must be " + std::to_string(member) + ", not " + numberText(values[0]));
         }
         requireCount({values[1], {file.path, key, line}}, 3.0, kMostKeyPoints);
         const auto count = static_cast<std::size_t>(values[1]);
@@ -173,8 +173,8 @@ BeamDyn parseBeamDyn(const ValueKeyFile& file)
 BeamDyn readBeamDyn(const std::string& path, const Source& namedBy)
 {
     BeamDyn beamDyn = parseBeamDyn(readValueKeyFile(path, kModuleTitleLines, namedBy));
-    beamDyn.blade = parseBeamDynBlade(readValueKeyFile(beamDyn.bladeFile.value, kModuleTitleLines,
-                                                       beamDyn.bladeFile.source));
+    beamDyn.blade = parseBeamDynBlade(
+        readValueKeyFile(beamDyn.bladeFile.value, kModuleTitleLines, beamDyn.bladeFile.source));
     return beamDyn;
 }
 

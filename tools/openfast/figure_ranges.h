@@ -33,12 +33,12 @@ inline constexpr FigureRange kKeyPointCoordinate{-1000.0, 1000.0, false, false, 
 inline constexpr FigureRange kStationFraction{0.0, 1.0, false, false, ""};
 
 // Counts: far above any real deck's, low enough that the tools stay quick.
-inline constexpr double kMostBladeNodes = 1000.0;     // BldNodes, NumBlNds
-inline constexpr double kMostStations = 10000.0;      // NBlInpSt, station_total
-inline constexpr double kMostKeyPoints = 10000.0;     // kp_total
-inline constexpr double kMostMembers = 1000.0;        // member_total
-inline constexpr double kMostAirfoils = 1000.0;       // NumAFfiles
-inline constexpr double kMostTables = 100.0;          // NumTabs
-inline constexpr double kMostAngles = 10000.0;        // NumAlf
+inline constexpr double kMostBladeNodes = 1000.0;  // BldNodes, NumBlNds
+inline constexpr double kMostStations = 10000.0;   // NBlInpSt, station_total
+inline constexpr double kMostKeyPoints = 10000.0;  // kp_total
+inline constexpr double kMostMembers = 1000.0;     // member_total
+inline constexpr double kMostAirfoils = 1000.0;    // NumAFfiles
+inline constexpr double kMostTables = 100.0;       // NumTabs
+inline constexpr double kMostAngles = 10000.0;     // NumAlf
 
 }  // namespace discon::openfast

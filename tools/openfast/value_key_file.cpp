@@ -220,7 +220,8 @@ ValueKeyFile readValueKeyFile(const std::string& path, std::size_t freeTextLines
 
 bool sameFileText(const SourcedText& first, const SourcedText& second)
 {
-    if (std::filesystem::path(first.value).lexically_normal() == std::filesystem::path(second.value).lexically_normal()) {
+    if (std::filesystem::path(first.value).lexically_normal() ==
+        std::filesystem::path(second.value).lexically_normal()) {
         return true;
     }
     // Copies of one file under other names hold the same data.
@@ -349,9 +350,8 @@ std::size_t positionalLine(const ValueKeyFile& file, std::string_view key, int l
     const bool labelled = at.words.size() >= 2 && !at.words[1].quoted && sameKey(at.words[1].text, key);
     if (!labelled) {
         if (const auto elsewhere = findFirstKey(file, key, {0, file.lines.size()})) {
-            fail(expected, where + ", which here reads \"" +
-                               (at.words.size() >= 2 ? at.words[1].text : std::string()) + "\"; line " +
-                               lineText(file, *elsewhere) +
+            fail(expected, where + ", which here reads \"" + (at.words.size() >= 2 ? at.words[1].text : std::string()) +
+                               "\"; line " + lineText(file, *elsewhere) +
                                " gives it (the layout of another OpenFAST version: v4's is needed)");
         }
     }
