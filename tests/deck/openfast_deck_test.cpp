@@ -39,7 +39,8 @@ bool dividesControllerStep(double dt)
     return std::abs(ratio - std::round(ratio)) <= 1e-9 * ratio;
 }
 
-// The decks that today's OpenFAST reader reads whole: the repository's own and the shared reference turbine's.
+// The decks that the OpenFAST reader reads whole: the repository's own, the shared reference turbine's and the shared
+// BeamDyn rotor's.
 struct ReadableDeck {
     const char* name;
     std::string folder;
@@ -114,6 +115,11 @@ TEST_P(ReadableDecks, TheCopyIsComplete)
     for (const openfast::SourcedText& name : copy.elastoDyn.bladeFiles) {
         EXPECT_TRUE(inCopy(name.value)) << name.value;
     }
+    for (const openfast::BeamDyn& blade : copy.beamDyn) {
+        EXPECT_TRUE(inCopy(blade.path)) << blade.path;
+        EXPECT_TRUE(inCopy(blade.bladeFile.value)) << blade.bladeFile.value;
+    }
+    EXPECT_EQ(copy.beamDyn.size(), copy.main.compElast.value == 2 ? 3U : 0U);
     for (const auto* names : {&copy.aeroDyn.airfoilFiles, &copy.aeroDyn.bladeFiles}) {
         for (const openfast::SourcedText& name : *names) {
             EXPECT_TRUE(inCopy(name.value)) << name.value;
@@ -145,7 +151,8 @@ TEST_P(ReadableDecks, ASecondRunIntoTheSameFolderIsRefusedAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Decks, ReadableDecks,
                          ::testing::Values(ReadableDeck{"breeze10", kSmallDeck, "breeze10.fst"},
-                                           ReadableDeck{"vorn5mw", kSharedDecks + "/vorn5mw", "vorn5mw.fst"}),
+                                           ReadableDeck{"vorn5mw", kSharedDecks + "/vorn5mw", "vorn5mw.fst"},
+                                           ReadableDeck{"bar10", kSharedDecks + "/bar10", "BAR_10.fst"}),
                          [](const ::testing::TestParamInfo<ReadableDeck>& deck) { return std::string(deck.param.name); });
 
 TEST_F(DeckTest, TheTimeStepBecomesTheLargestDivisorOfTheControllersStepNotAboveTheDecks)
@@ -396,37 +403,57 @@ TEST_F(DeckTest, AModuleStepThatNoLongerDividesTheMainOneIsAWarning)
         << out.str();
 }
 
-TEST_F(DeckTest, BeamDynBladesAreCopiedWithTheirConvergenceNote)
+// The BeamDyn decks: the repository's deck with its BeamDyn blade for all three blades, and the shared bar10 deck.
+class BeamDynDecks : public DeckTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    fs::path mainFile()
+    {
+        if (std::string(GetParam()) == "bar10") {
+            return fs::path(kSharedDecks) / "bar10" / "BAR_10.fst";
+        }
+        const fs::path model = copyDeck(kSmallDeck);
+        edit(model / "breeze10.fst", "          1   CompElast", "          2   CompElast");
+        for (int blade = 1; blade <= 3; ++blade) {
+            const std::string key = "BDBldFile(" + std::to_string(blade) + ")";
+            edit(model / "breeze10.fst", "\"unused\"      " + key, "\"breeze10_beamdyn.dat\" " + key);
+        }
+        return model / "breeze10.fst";
+    }
+};
+
+TEST_P(BeamDynDecks, BladesAreCopiedWithTheirConvergenceNoteAndCorrectorsAreSet)
 {
-    const std::string bar10 = kSharedDecks + "/bar10";
-    DECK_OR_SKIP(bar10);
-    DeckOptions o = options(fs::path(bar10) / "BAR_10.fst");
+    if (std::string(GetParam()) == "bar10") {
+        DECK_OR_SKIP(kSharedDecks + "/bar10");
+    }
+    const fs::path model = mainFile();
+    DeckOptions o = options(model);
     o.correctors = 1;
-    const auto before = folderContents(bar10);
+    const auto before = folderContents(model.parent_path());
     const WrittenDeck written = writeOpenFastDeck(o);
-    EXPECT_EQ(folderContents(bar10), before);
+    EXPECT_EQ(folderContents(model.parent_path()), before);
     EXPECT_EQ(valueOf(written.mainFile, "NumCrctn"), "1");
-    EXPECT_TRUE(dividesControllerStep(numberOf(written.mainFile, "DT")));
-    const std::string servo = (dir_ / "out" / "BAR_10_ServoDyn.dat").string();
-    EXPECT_EQ(valueOf(servo, "DLL_FileName"), fs::path(DISCON_MODULE_PATH).lexically_normal().string());
-    EXPECT_EQ(valueOf(servo, "DLL_InFile"), "vorn5mw-tuned.in");
-    EXPECT_EQ(valueOf(servo, "DLL_DT"), "0.0125");
-    EXPECT_EQ(valueOf(servo, "Ptch_Cntrl"), "0");
     bool noted = false;
     for (const std::string& note : written.notes) {
-        noted = noted || note.find("BeamDyn's convergence depends on DT and NumCrctn") != std::string::npos;
+        noted = noted || note.find("BeamDyn's convergence depends on DT and NumCrctn (the shared bar10 deck's BeamDyn "
+                                   "blades converge at DT 0.002 s and below") != std::string::npos;
     }
     EXPECT_TRUE(noted);
-    // Complete: every name the walk follows in the copy is a file of the copy.
-    const DeckWalk walk = walkDeck(written.mainFile);
-    bool beamDynBlade = false;
-    for (const DeckFile& file : walk.files) {
-        EXPECT_NE(fs::path(file.path).lexically_relative(dir_ / "out").string().rfind("..", 0), 0U) << file.path;
-        beamDynBlade = beamDynBlade || file.kind == FileKind::beamDynBlade;
+    // The OpenFAST reader reads the copy's BeamDyn blades from the copy.
+    const openfast::Model copy = openfast::readModel(written.mainFile);
+    ASSERT_EQ(copy.beamDyn.size(), 3U);
+    const fs::path out = dir_ / "out";
+    for (const openfast::BeamDyn& blade : copy.beamDyn) {
+        for (const std::string& path : {blade.path, blade.bladeFile.value}) {
+            EXPECT_NE(fs::path(path).lexically_normal().lexically_relative(out).string().rfind("..", 0), 0U) << path;
+            EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        }
     }
-    EXPECT_TRUE(beamDynBlade);
-    EXPECT_TRUE(fs::is_regular_file(dir_ / "out" / "Airfoils" / "AF01_Coords.txt"));
+    EXPECT_TRUE(describe::servoDynWarnings(copy).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Decks, BeamDynDecks, ::testing::Values("breeze10", "bar10"),
+                         [](const ::testing::TestParamInfo<const char*>& deck) { return std::string(deck.param); });
 
 }  // namespace
 }  // namespace discon::deck

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <span>
 #include <system_error>
 
 #include "description_error.h"
@@ -33,21 +34,6 @@ bool existingFile(const std::string& path)
 bool namesNothing(const std::string& name)
 {
     return name.empty() || sameKey(name, "unused") || sameKey(name, "none");
-}
-
-std::optional<int> switchValue(const ValueKeyFile& file, const std::string& key)
-{
-    const std::optional<std::size_t> line = findValueKey(file, key);
-    if (!line) {
-        return std::nullopt;
-    }
-    return static_cast<int>(openfast::integerAt(file, *line).value);
-}
-
-bool flagValue(const ValueKeyFile& file, const std::string& key)
-{
-    const std::optional<std::size_t> line = findValueKey(file, key);
-    return line && openfast::flagAt(file, *line);
 }
 
 // The names a line gives before its key: one ("NAME KEY"), or a list of quoted names ("A", "B" KEY).
@@ -116,6 +102,28 @@ public:
 
 private:
     std::map<std::string, std::size_t> seen_;
+    FileKind current_ = FileKind::main;  // the kind of the file being walked
+
+    std::optional<std::size_t> lineOf(const ValueKeyFile& file, const std::string& key) const
+    {
+        return keyLine(file, current_, key);
+    }
+
+    std::optional<int> switchValue(const ValueKeyFile& file, const std::string& key) const
+    {
+        const std::optional<std::size_t> line = lineOf(file, key);
+        if (!line) {
+            return std::nullopt;
+        }
+        return static_cast<int>(openfast::integerAt(file, *line).value);
+    }
+
+    bool flagValue(const ValueKeyFile& file, const std::string& key) const
+    {
+        const std::optional<std::size_t> line = lineOf(file, key);
+        return line && openfast::flagAt(file, *line);
+    }
+
     std::size_t bladeCount_ = 3;
     int compElast_ = 1;
 
@@ -142,6 +150,7 @@ private:
     {
         const ValueKeyFile file = readDeckFile(deckFile);
         const bool read = deckFile.read;
+        current_ = deckFile.kind;
         switch (deckFile.kind) {
         case FileKind::main:
             walkMain(file);
@@ -186,12 +195,12 @@ private:
 
     void walkMain(const ValueKeyFile& file)
     {
-        compElast_ = static_cast<int>(openfast::integerAt(file, requireValueKey(file, "CompElast")).value);
+        compElast_ = static_cast<int>(openfast::integerAt(file, requireKeyLine(file, current_, "CompElast")).value);
         const int inflow = switchValue(file, "CompInflow").value_or(0);
         const int aero = switchValue(file, "CompAero").value_or(0);
         const int servo = switchValue(file, "CompServo").value_or(0);
         keyName(file, "EDFile", FileKind::elastoDyn, compElast_ == 1 || compElast_ == 2);
-        bladeCount_ = elastoDynBladeCount(file);
+        bladeCount_ = elastoDynBladeCount();
         for (std::size_t blade = 1; blade <= 3; ++blade) {
             numberedName(file, "BDBldFile", blade, FileKind::beamDyn, compElast_ == 2 && blade <= bladeCount_);
         }
@@ -206,7 +215,7 @@ private:
     }
 
     // ElastoDyn's NumBl, which says how many of the numbered blade files OpenFAST reads; 3 where it cannot be read.
-    std::size_t elastoDynBladeCount(const ValueKeyFile& main) const
+    std::size_t elastoDynBladeCount() const
     {
         for (const DeckFile& each : walk.files) {
             if (each.kind != FileKind::elastoDyn) {
@@ -214,13 +223,13 @@ private:
             }
             try {
                 const ValueKeyFile file = readDeckFile(each);
-                const auto count = static_cast<std::size_t>(openfast::integerAt(file, requireValueKey(file, "NumBl")).value);
+                const auto count = static_cast<std::size_t>(
+                    openfast::integerAt(file, requireKeyLine(file, FileKind::elastoDyn, "NumBl")).value);
                 return count >= 1 && count <= 3 ? count : 3;
             } catch (const turbine::DescriptionError&) {
                 return 3;
             }
         }
-        (void)main;
         return 3;
     }
 
@@ -286,10 +295,10 @@ private:
     void keyName(const ValueKeyFile& file, const std::string& key, FileKind kind, bool read,
                  const std::string& rootSuffix = "")
     {
-        const std::optional<std::size_t> line = findValueKey(file, key);
+        const std::optional<std::size_t> line = lineOf(file, key);
         if (!line) {
             if (read) {
-                requireValueKey(file, key);
+                requireKeyLine(file, current_, key);
             }
             return;
         }
@@ -298,14 +307,16 @@ private:
 
     void numberedName(const ValueKeyFile& file, const std::string& key, std::size_t number, FileKind kind, bool read)
     {
-        const std::optional<std::size_t> line = findNumberedKey(file, key, number);
+        const std::string numbered = openfast::numberedKey(key, number);
+        const bool positional = current_ == FileKind::main || current_ == FileKind::elastoDyn;
+        const std::optional<std::size_t> line = positional ? lineOf(file, numbered) : findNumberedKey(file, key, number);
         if (!line) {
             if (read) {
-                requireValueKey(file, openfast::numberedKey(key, number));
+                requireKeyLine(file, current_, numbered);
             }
             return;
         }
-        name(file, *line, file.lines[*line].words.front().text, kind, read, file.lines[*line].words[1].text);
+        name(file, *line, file.lines[*line].words.front().text, kind, read, numbered);
     }
 
     void listName(const ValueKeyFile& file, const std::string& key, FileKind kind, bool read)
@@ -369,9 +380,8 @@ private:
             return;
         }
         if (isBinaryWind(kind)) {
-            if (read) {
-                walk.outside.push_back({source, full, written, kind, !absolute});
-            }
+            // Referred to where it is, whether this deck's wind reads it or not, so that the copy's name resolves.
+            walk.outside.push_back({source, full, written, kind, !absolute});
             return;
         }
         if (absolute) {
@@ -400,7 +410,50 @@ private:
     }
 };
 
+struct Position {
+    const char* key;
+    int line;
+};
+
+// The lines where OpenFAST v4 reads the values that the walk and the copy's changes use.
+constexpr Position kMainPositions[] = {
+    {"TMax", 6},         {"DT", 7},           {"NumCrctn", 9},      {"CompElast", 13},    {"CompInflow", 14},
+    {"CompAero", 15},    {"CompServo", 16},   {"CompSeaSt", 17},    {"CompHydro", 18},    {"CompSub", 19},
+    {"CompMooring", 20}, {"CompIce", 21},     {"EDFile", 34},       {"BDBldFile(1)", 35}, {"BDBldFile(2)", 36},
+    {"BDBldFile(3)", 37}, {"InflowFile", 38}, {"AeroFile", 39},     {"ServoFile", 40},    {"SeaStFile", 41},
+    {"HydroFile", 42},   {"SubFile", 43},     {"MooringFile", 44},  {"IceFile", 45},
+};
+constexpr Position kElastoDynPositions[] = {
+    {"DT", 6},          {"BlPitch(1)", 28}, {"BlPitch(2)", 29}, {"BlPitch(3)", 30}, {"RotSpeed", 33},
+    {"NumBl", 44},      {"BldFile(1)", 89}, {"BldFile(2)", 90}, {"BldFile(3)", 91}, {"Furling", 118},
+    {"FurlFile", 119},  {"TwrFile", 122},
+};
+
 }  // namespace
+
+std::optional<std::size_t> keyLine(const openfast::ValueKeyFile& file, FileKind kind, const std::string& key)
+{
+    if (kind != FileKind::main && kind != FileKind::elastoDyn) {
+        return findValueKey(file, key);
+    }
+    for (const Position& position : kind == FileKind::main ? std::span<const Position>(kMainPositions)
+                                                           : std::span<const Position>(kElastoDynPositions)) {
+        if (sameKey(position.key, key)) {
+            return openfast::positionalLine(file, position.key, position.line);
+        }
+    }
+    return std::nullopt;
+}
+
+std::size_t requireKeyLine(const openfast::ValueKeyFile& file, FileKind kind, const std::string& key)
+{
+    const std::optional<std::size_t> found = keyLine(file, kind, key);
+    if (!found) {
+        fail({file.path, key, file.lines.empty() ? 0 : file.lines.back().number},
+             "missing: no line of the file gives it (a value, then the key)");
+    }
+    return *found;
+}
 
 const char* fileKindName(FileKind kind)
 {

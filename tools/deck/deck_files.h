@@ -93,6 +93,14 @@ std::optional<std::size_t> findValueKey(const openfast::ValueKeyFile& file, cons
 // As findValueKey; a missing key is an error at the file's last line.
 std::size_t requireValueKey(const openfast::ValueKeyFile& file, const std::string& key);
 
+// The line of `key` in a file of this kind. The main file and ElastoDyn's are read by position, as OpenFAST v4 reads
+// them (openfast::positionalLine: the line where v4 reads the key, whatever its label); the other files by name
+// (findValueKey), as OpenFAST finds their keys. Empty where a file read by name does not give the key, or for a key
+// that a file read by position does not have.
+std::optional<std::size_t> keyLine(const openfast::ValueKeyFile& file, FileKind kind, const std::string& key);
+// As keyLine; a missing key is an error.
+std::size_t requireKeyLine(const openfast::ValueKeyFile& file, FileKind kind, const std::string& key);
+
 // A numbered key as the file writes it: "BlPitch(2)" or "BlPitch2"; empty when neither is there.
 std::optional<std::size_t> findNumberedKey(const openfast::ValueKeyFile& file, const std::string& key,
                                            std::size_t number);

@@ -107,15 +107,17 @@ public:
             return;
         }
         std::string& raw = file.text.lines[static_cast<std::size_t>(line.number - 1)];
-        const ValueSpan span = valueSpan(raw);
+        // A line written "KEY VALUE" has its value after the key.
+        const std::size_t start = line.keyFirst ? valueSpan(raw).end : 0;
+        const ValueSpan span = valueSpan(std::string_view(raw).substr(start));
         changes.push_back({file.file->path, file.file->path, line.number, line.words.size() > 1 ? line.words[1].text : "",
-                           raw.substr(span.begin, span.end - span.begin), value});
-        raw = replaceValue(raw, value);
+                           raw.substr(start + span.begin, span.end - span.begin), value});
+        raw = raw.substr(0, start) + replaceValue(std::string_view(raw).substr(start), value);
     }
 
     void setKey(EditedFile& file, const std::string& key, const std::string& value)
     {
-        set(file, requireValueKey(file.keys, key), value);
+        set(file, requireKeyLine(file.keys, file.file->kind, key), value);
     }
 };
 
@@ -366,7 +368,7 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
         const DeckFile* servo = readFileOf(walk, FileKind::servoDyn);
         EditedFile& main = edits.open(walk.files.front());
         if (servo == nullptr) {
-            openfast::fail(openfast::sourceOf(main.keys, requireValueKey(main.keys, "CompServo")),
+            openfast::fail(openfast::sourceOf(main.keys, requireKeyLine(main.keys, FileKind::main, "CompServo")),
                            "must be 1 (ServoDyn), which calls the controller library");
         }
         const fs::path parameterName = fs::path(options.parameters).filename();
@@ -380,11 +382,11 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
         edits.setKey(servoDyn, "Ptch_Cntrl", "0");
 
         // The main file: a DT that divides the controller's step, the run length, the correctors.
-        const openfast::SourcedNumber dt = openfast::numberAt(main.keys, requireValueKey(main.keys, "DT"));
+        const openfast::SourcedNumber dt = openfast::numberAt(main.keys, requireKeyLine(main.keys, FileKind::main, "DT"));
         openfast::requirePositive(dt);
         const double step = dividingStep(dt.value);
         if (step != dt.value) {
-            edits.set(main, requireValueKey(main.keys, "DT"), formatNumber(step));
+            edits.setKey(main, "DT", formatNumber(step));
             deck.notes.push_back("DT " + formatNumber(dt.value) + " s does not divide the controller's 0.0125 s " +
                                  "(OpenFAST stops at start-up: \"DLL_DT must be an integer multiple of DT\"): DT is " +
                                  formatNumber(step) + " s = 0.0125 / " +
@@ -408,7 +410,7 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
                 continue;
             }
             const ValueKeyFile file = readDeckFile(*module);
-            const std::optional<std::size_t> line = findValueKey(file, key);
+            const std::optional<std::size_t> line = keyLine(file, kind, key);
             const std::optional<double> value = line ? openfast::numberOf(file.lines[*line].words.front())
                                                      : std::nullopt;
             if (value && !(*value > 0.0 && divides(*value, step))) {
@@ -421,7 +423,7 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
         if (readFileOf(walk, FileKind::beamDyn) != nullptr) {
             const ValueKeyFile& keys = main.keys;
             const std::string correctors = options.correctors ? std::to_string(*options.correctors)
-                                                              : numberKeyText(keys, "NumCrctn");
+                                                              : keys.lines[requireKeyLine(keys, FileKind::main, "NumCrctn")].words.front().text;
             deck.notes.push_back(std::string(kBeamDynNote) + "; this deck's DT is " + formatNumber(step) +
                                  " s and NumCrctn " + (correctors.empty() ? "not given" : correctors) +
                                  ": --correctors N sets NumCrctn");
@@ -431,7 +433,7 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
         const DeckFile* inflow = readFileOf(walk, FileKind::inflowWind);
         std::optional<double> startSpeed;
         if ((options.windSpeed || options.windFile) && inflow == nullptr) {
-            openfast::fail(openfast::sourceOf(main.keys, requireValueKey(main.keys, "CompInflow")),
+            openfast::fail(openfast::sourceOf(main.keys, requireKeyLine(main.keys, FileKind::main, "CompInflow")),
                            "must be 1 (InflowWind) for --wind");
         }
         if (inflow != nullptr) {
@@ -493,13 +495,10 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
             point.found = steady.found;
             EditedFile& elastoDyn = edits.open(*structure);
             edits.setKey(elastoDyn, "RotSpeed", formatFixed(point.rotorSpeedRpm, kInitialConditionDecimals));
-            const auto blades = static_cast<std::size_t>(openfast::integerAt(elastoDyn.keys, requireValueKey(elastoDyn.keys, "NumBl")).value);
+            const auto blades = static_cast<std::size_t>(openfast::integerAt(elastoDyn.keys, requireKeyLine(elastoDyn.keys, FileKind::elastoDyn, "NumBl")).value);
             for (std::size_t blade = 1; blade <= blades; ++blade) {
-                const std::optional<std::size_t> line = findNumberedKey(elastoDyn.keys, "BlPitch", blade);
-                if (!line) {
-                    requireValueKey(elastoDyn.keys, openfast::numberedKey("BlPitch", blade));
-                }
-                edits.set(elastoDyn, *line, formatFixed(point.pitchDegrees, kInitialConditionDecimals));
+                edits.setKey(elastoDyn, openfast::numberedKey("BlPitch", blade),
+                             formatFixed(point.pitchDegrees, kInitialConditionDecimals));
             }
             if (!steady.found) {
                 deck.warnings.push_back("at " + formatNumber(*startSpeed) +
