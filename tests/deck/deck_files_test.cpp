@@ -53,10 +53,18 @@ bool has(const std::vector<std::string>& names, const std::string& name)
 TEST_F(DeckWalkTest, TheSmallDeckIsEveryFileItNamesEachOnce)
 {
     const std::vector<std::string> expected = {
-        "breeze10.fst",           "breeze10_elastodyn.dat",     "breeze10_inflowwind.dat",
-        "breeze10_aerodyn.dat",   "breeze10_servodyn.dat",      "breeze10_elastodyn_blade.dat",
-        "breeze10_elastodyn_tower.dat", "polars/cylinder.dat",  "polars/thick.dat",
-        "polars/thin.dat",        "breeze10_aerodyn_blade.dat", "polars/thin_coords.txt",
+        "breeze10.fst",
+        "breeze10_elastodyn.dat",
+        "breeze10_inflowwind.dat",
+        "breeze10_aerodyn.dat",
+        "breeze10_servodyn.dat",
+        "breeze10_elastodyn_blade.dat",
+        "breeze10_elastodyn_tower.dat",
+        "polars/cylinder.dat",
+        "polars/thick.dat",
+        "polars/thin.dat",
+        "breeze10_aerodyn_blade.dat",
+        "polars/thin_coords.txt",
     };
     std::vector<std::string> names = walked();
     std::vector<std::string> sorted = expected;
@@ -105,8 +113,8 @@ TEST_F(DeckWalkTest, ListsOfNamesAndRootNamesAreFollowed)
         std::ofstream(model_ / "wamit" / name) << name << "\n";
     }
     const std::vector<std::string> names = walked();
-    for (const char* name : {"stc/a.dat", "stc/b.dat", "stc/forces.txt", "hydro.dat", "wamit/semi.1", "wamit/semi.3",
-                             "wamit/semi.hst"}) {
+    for (const char* name :
+         {"stc/a.dat", "stc/b.dat", "stc/forces.txt", "hydro.dat", "wamit/semi.1", "wamit/semi.3", "wamit/semi.hst"}) {
         EXPECT_TRUE(has(names, name)) << name;
     }
     EXPECT_FALSE(has(names, "wamit/other.1"));
@@ -127,7 +135,8 @@ TEST_F(DeckWalkTest, BinaryWindIsReferredToWhereItIsAndAnEditedFileMustBeNamedRe
     edit(model_ / "breeze10.fst", "\"breeze10_elastodyn.dat\"", "\"" + elastoDyn + "\"");
     EXPECT_EQ(walkError(), (model_ / "breeze10.fst").string() + ":34: EDFile: \"" + elastoDyn +
                                "\" is an absolute name, and discon-openfast changes the ElastoDyn file in its copy: "
-                               "name it relative to " + (model_ / "breeze10.fst").string());
+                               "name it relative to " +
+                               (model_ / "breeze10.fst").string());
 }
 
 }  // namespace

@@ -87,11 +87,11 @@ protected:
 };
 
 // The shared deck's folder, or a skip.
-#define DECK_OR_SKIP(folder)                                                                       \
-    do {                                                                                           \
-        if (!fs::is_directory(folder)) {                                                           \
-            GTEST_SKIP() << "the shared OpenFAST decks are absent (" << (folder) << "): not tested"; \
-        }                                                                                          \
+#define DECK_OR_SKIP(folder)                                                                                           \
+    do {                                                                                                               \
+        if (!fs::is_directory(folder)) {                                                                               \
+            GTEST_SKIP() << "the shared OpenFAST decks are absent (" << (folder) << "): not tested";                   \
+        }                                                                                                              \
     } while (false)
 
 }  // namespace discon::deck

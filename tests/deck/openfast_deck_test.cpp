@@ -47,6 +47,8 @@ struct ReadableDeck {
     const char* mainFile;
 };
 
+void PrintTo(const ReadableDeck& deck, std::ostream* out) { *out << deck.name; }
+
 class ReadableDecks : public DeckTest, public ::testing::WithParamInterface<ReadableDeck> {};
 
 TEST_P(ReadableDecks, TheCopyFliesTheControllerAndDescribeWarnsOfNothing)
@@ -153,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Decks, ReadableDecks,
                          ::testing::Values(ReadableDeck{"breeze10", kSmallDeck, "breeze10.fst"},
                                            ReadableDeck{"vorn5mw", kSharedDecks + "/vorn5mw", "vorn5mw.fst"},
                                            ReadableDeck{"bar10", kSharedDecks + "/bar10", "BAR_10.fst"}),
-                         [](const ::testing::TestParamInfo<ReadableDeck>& deck) { return std::string(deck.param.name); });
+                         [](const ::testing::TestParamInfo<ReadableDeck>& deck) {
+                             return std::string(deck.param.name);
+                         });
 
 TEST_F(DeckTest, TheTimeStepBecomesTheLargestDivisorOfTheControllersStepNotAboveTheDecks)
 {
@@ -162,8 +166,8 @@ TEST_F(DeckTest, TheTimeStepBecomesTheLargestDivisorOfTheControllersStepNotAbove
         double written;
     };
     const Case cases[] = {
-        {"0.0125", 0.0125},  {"0.00625", 0.00625},           {"0.00125", 0.00125},       {"0.01", 0.00625},
-        {"0.005", 0.0125 / 3}, {"0.025", 0.0125}, {"0.0002", 0.0125 / 63}, {"0.003", 0.0025},
+        {"0.0125", 0.0125},    {"0.00625", 0.00625}, {"0.00125", 0.00125},    {"0.01", 0.00625},
+        {"0.005", 0.0125 / 3}, {"0.025", 0.0125},    {"0.0002", 0.0125 / 63}, {"0.003", 0.0025},
     };
     for (const Case& c : cases) {
         const fs::path model = copyDeck(kSmallDeck, std::string("model-") + c.dt);
@@ -236,7 +240,8 @@ TEST_F(DeckTest, ASteadyWindKeepsTheDecksShearAndAWindFileBecomesInflowWindsUnif
     const std::string oursInflow = (dir_ / "ours" / "breeze10_inflowwind.dat").string();
     EXPECT_EQ(valueOf(oursInflow, "WindType"), "2");
     EXPECT_EQ(valueOf(oursInflow, "Filename_Uni"), "gust.uni");
-    const openfast::UniformWind wind = openfast::parseUniformWind(sim::readFile(dir_ / "ours" / "gust.uni"), "gust.uni");
+    const openfast::UniformWind wind = openfast::parseUniformWind(sim::readFile(dir_ / "ours" / "gust.uni"),
+                                                                  "gust.uni");
     ASSERT_EQ(wind.samples.size(), 4U);
     EXPECT_EQ(wind.samples[2].values[openfast::UniformWindColumn::kTime], 12.0);
     EXPECT_EQ(wind.samples[2].values[openfast::UniformWindColumn::kHorizontalSpeed], 15.0);
@@ -315,13 +320,15 @@ TEST_F(DeckTest, BadInputIsAClearErrorAndNothingIsWritten)
         {"a file the model names is missing", [&](DeckOptions& o) { o.model = (model / "breeze10.fst").string(); }, 2,
          (model / "polars" / "thin.dat").string() + ":5: NumCoords: cannot open \"" +
              (model / "polars" / "thin_coords.txt").string() + "\""},
-        {"a parameter file discon-check refuses", [&](DeckOptions& o) { o.parameters = DISCON_TEST_DATA_DIR "/check_ti_negative.in"; },
-         3, DISCON_TEST_DATA_DIR "/check_ti_negative.in:3: error: Parameter.CPC.Ti = -2.333333 (must be positive)"},
-        {"a parameter file that names no turbine", [&](DeckOptions& o) { o.parameters = DISCON_EXAMPLES_DIR "/vorn5mw.in"; },
-         2, "names no turbine description"},
+        {"a parameter file discon-check refuses",
+         [&](DeckOptions& o) { o.parameters = DISCON_TEST_DATA_DIR "/check_ti_negative.in"; }, 3,
+         DISCON_TEST_DATA_DIR "/check_ti_negative.in:3: error: Parameter.CPC.Ti = -2.333333 (must be positive)"},
+        {"a parameter file that names no turbine",
+         [&](DeckOptions& o) { o.parameters = DISCON_EXAMPLES_DIR "/vorn5mw.in"; }, 2, "names no turbine description"},
         {"a library that does not exist", [&](DeckOptions& o) { o.library = (dir_ / "libnone.so").string(); }, 2,
          "cannot load the controller library " + (dir_ / "libnone.so").string() + ": no such file"},
-        {"a library without DISCON", [&](DeckOptions& o) { o.library = SIM_NO_DISCON_MODULE; }, 2, "exports no DISCON function"},
+        {"a library without DISCON", [&](DeckOptions& o) { o.library = SIM_NO_DISCON_MODULE; }, 2,
+         "exports no DISCON function"},
         {"a wind file that cannot be read", [&](DeckOptions& o) { o.windFile = (dir_ / "bad-wind.txt").string(); }, 2,
          (dir_ / "bad-wind.txt").string() + ":2:"},
         {"a missing wind file", [&](DeckOptions& o) { o.windFile = (dir_ / "none.txt").string(); }, 2, "none.txt"},
@@ -348,8 +355,8 @@ TEST_F(DeckTest, TheCommandPrintsTheChangesAndTheCommandToRun)
     std::ostringstream out;
     std::ostringstream err;
     const std::string output = (dir_ / "deck").string();
-    const int status = runDeckCommand({kSmallDeck + "/breeze10.fst", "--params", tuned_, "--library", DISCON_MODULE_PATH,
-                                       "-o", output, "--wind", "12", "--tmax", "45"},
+    const int status = runDeckCommand({kSmallDeck + "/breeze10.fst", "--params", tuned_, "--library",
+                                       DISCON_MODULE_PATH, "-o", output, "--wind", "12", "--tmax", "45"},
                                       out, err);
     EXPECT_EQ(status, 0) << err.str();
     const std::string text = out.str();
@@ -357,7 +364,8 @@ TEST_F(DeckTest, TheCommandPrintsTheChangesAndTheCommandToRun)
     EXPECT_NE(text.find(servo), std::string::npos) << text;
     EXPECT_NE(text.find("line 80: DLL_DT: \"default\" -> 0.0125"), std::string::npos) << text;
     EXPECT_NE(text.find("line 6: TMax: 30 -> 45"), std::string::npos) << text;
-    EXPECT_NE(text.find("Initial conditions: the tuned controller's steady point at 12 m/s"), std::string::npos) << text;
+    EXPECT_NE(text.find("Initial conditions: the tuned controller's steady point at 12 m/s"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("Run: openfast " + output + "/breeze10.fst\n"), std::string::npos) << text;
 
     struct Usage {
@@ -372,7 +380,8 @@ TEST_F(DeckTest, TheCommandPrintsTheChangesAndTheCommandToRun)
         {{model, "--params", tuned_, "-o", output + "2", "--wind", "-3"}, 2, "above 0 and at most 70 m/s"},
         {{model, "--params", tuned_, "-o", output + "2", "--wind"}, 2, "--wind needs a value"},
         {{model, "--params", tuned_, "-o", output + "2", "--correctors", "one"}, 2, "whole number"},
-        {{model, "--params", DISCON_TEST_DATA_DIR "/check_missing_key.in", "-o", output + "2"}, 3,
+        {{model, "--params", DISCON_TEST_DATA_DIR "/check_missing_key.in", "-o", output + "2"},
+         3,
          "discon-openfast: " DISCON_TEST_DATA_DIR "/check_missing_key.in: error: Parameter.CPC.Ti is missing"},
         {{model, "--params", tuned_, "-o", output}, 2, "exists and is not an empty folder"},
     };

@@ -31,10 +31,7 @@ bool existingFile(const std::string& path)
 }
 
 // OpenFAST's decks write "unused" (or "none") where a module that is off would name its file.
-bool namesNothing(const std::string& name)
-{
-    return name.empty() || sameKey(name, "unused") || sameKey(name, "none");
-}
+bool namesNothing(const std::string& name) { return name.empty() || sameKey(name, "unused") || sameKey(name, "none"); }
 
 // The names a line gives before its key: one ("NAME KEY"), or a list of quoted names ("A", "B" KEY).
 struct NamesLine {
@@ -95,8 +92,7 @@ public:
             // A file that OpenFAST does not read is copied as it is where its own names cannot be followed.
             try {
                 walkFile(file);
-            } catch (const turbine::DescriptionError&) {
-            }
+            } catch (const turbine::DescriptionError&) {}
         }
     }
 
@@ -309,7 +305,8 @@ private:
     {
         const std::string numbered = openfast::numberedKey(key, number);
         const bool positional = current_ == FileKind::main || current_ == FileKind::elastoDyn;
-        const std::optional<std::size_t> line = positional ? lineOf(file, numbered) : findNumberedKey(file, key, number);
+        const std::optional<std::size_t> line = positional ? lineOf(file, numbered)
+                                                           : findNumberedKey(file, key, number);
         if (!line) {
             if (read) {
                 requireKeyLine(file, current_, numbered);
@@ -365,8 +362,8 @@ private:
         const Source source{file.path, key, file.lines[index].number};
         if (namesNothing(written)) {
             if (read) {
-                fail(source, "names no file (\"" + written + "\"), but OpenFAST reads the " +
-                                 fileKindName(kind) + " file with this deck's switches");
+                fail(source, "names no file (\"" + written + "\"), but OpenFAST reads the " + fileKindName(kind) +
+                                 " file with this deck's switches");
             }
             return;
         }
@@ -417,16 +414,15 @@ struct Position {
 
 // The lines where OpenFAST v4 reads the values that the walk and the copy's changes use.
 constexpr Position kMainPositions[] = {
-    {"TMax", 6},         {"DT", 7},           {"NumCrctn", 9},      {"CompElast", 13},    {"CompInflow", 14},
-    {"CompAero", 15},    {"CompServo", 16},   {"CompSeaSt", 17},    {"CompHydro", 18},    {"CompSub", 19},
-    {"CompMooring", 20}, {"CompIce", 21},     {"EDFile", 34},       {"BDBldFile(1)", 35}, {"BDBldFile(2)", 36},
-    {"BDBldFile(3)", 37}, {"InflowFile", 38}, {"AeroFile", 39},     {"ServoFile", 40},    {"SeaStFile", 41},
-    {"HydroFile", 42},   {"SubFile", 43},     {"MooringFile", 44},  {"IceFile", 45},
+    {"TMax", 6},          {"DT", 7},          {"NumCrctn", 9},     {"CompElast", 13},    {"CompInflow", 14},
+    {"CompAero", 15},     {"CompServo", 16},  {"CompSeaSt", 17},   {"CompHydro", 18},    {"CompSub", 19},
+    {"CompMooring", 20},  {"CompIce", 21},    {"EDFile", 34},      {"BDBldFile(1)", 35}, {"BDBldFile(2)", 36},
+    {"BDBldFile(3)", 37}, {"InflowFile", 38}, {"AeroFile", 39},    {"ServoFile", 40},    {"SeaStFile", 41},
+    {"HydroFile", 42},    {"SubFile", 43},    {"MooringFile", 44}, {"IceFile", 45},
 };
 constexpr Position kElastoDynPositions[] = {
-    {"DT", 6},          {"BlPitch(1)", 28}, {"BlPitch(2)", 29}, {"BlPitch(3)", 30}, {"RotSpeed", 33},
-    {"NumBl", 44},      {"BldFile(1)", 89}, {"BldFile(2)", 90}, {"BldFile(3)", 91}, {"Furling", 118},
-    {"FurlFile", 119},  {"TwrFile", 122},
+    {"DT", 6},          {"BlPitch(1)", 28}, {"BlPitch(2)", 29}, {"BlPitch(3)", 30}, {"RotSpeed", 33},  {"NumBl", 44},
+    {"BldFile(1)", 89}, {"BldFile(2)", 90}, {"BldFile(3)", 91}, {"Furling", 118},   {"FurlFile", 119}, {"TwrFile", 122},
 };
 
 }  // namespace
@@ -529,7 +525,8 @@ namespace {
 bool isSeparatorLine(const openfast::FileLine& line)
 {
     const openfast::Word& first = line.words.front();
-    return !first.quoted && first.text.size() >= 2 && (first.text.compare(0, 2, "--") == 0 || first.text.compare(0, 2, "==") == 0);
+    return !first.quoted && first.text.size() >= 2 &&
+           (first.text.compare(0, 2, "--") == 0 || first.text.compare(0, 2, "==") == 0);
 }
 
 std::optional<std::size_t> firstValueKey(const openfast::ValueKeyFile& file, const std::string& key, std::size_t from)

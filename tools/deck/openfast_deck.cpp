@@ -110,7 +110,8 @@ public:
         // A line written "KEY VALUE" has its value after the key.
         const std::size_t start = line.keyFirst ? valueSpan(raw).end : 0;
         const ValueSpan span = valueSpan(std::string_view(raw).substr(start));
-        changes.push_back({file.file->path, file.file->path, line.number, line.words.size() > 1 ? line.words[1].text : "",
+        changes.push_back({file.file->path, file.file->path, line.number,
+                           line.words.size() > 1 ? line.words[1].text : "",
                            raw.substr(start + span.begin, span.end - span.begin), value});
         raw = raw.substr(0, start) + replaceValue(std::string_view(raw).substr(start), value);
     }
@@ -382,7 +383,8 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
         edits.setKey(servoDyn, "Ptch_Cntrl", "0");
 
         // The main file: a DT that divides the controller's step, the run length, the correctors.
-        const openfast::SourcedNumber dt = openfast::numberAt(main.keys, requireKeyLine(main.keys, FileKind::main, "DT"));
+        const openfast::SourcedNumber dt = openfast::numberAt(main.keys,
+                                                              requireKeyLine(main.keys, FileKind::main, "DT"));
         openfast::requirePositive(dt);
         const double step = dividingStep(dt.value);
         if (step != dt.value) {
@@ -400,11 +402,11 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
             edits.setKey(main, "NumCrctn", std::to_string(*options.correctors));
         }
         // A module's own step must divide the main one.
-        for (const auto& [kind, key] : std::array<std::pair<FileKind, const char*>, 4>{
-                 {{FileKind::elastoDyn, "DT"},
-                  {FileKind::servoDyn, "DT"},
-                  {FileKind::aeroDyn, "DTAero"},
-                  {FileKind::beamDyn, "DTBeam"}}}) {
+        for (const auto& [kind, key] :
+             std::array<std::pair<FileKind, const char*>, 4>{{{FileKind::elastoDyn, "DT"},
+                                                              {FileKind::servoDyn, "DT"},
+                                                              {FileKind::aeroDyn, "DTAero"},
+                                                              {FileKind::beamDyn, "DTBeam"}}}) {
             const DeckFile* module = readFileOf(walk, kind);
             if (module == nullptr) {
                 continue;
@@ -414,16 +416,17 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
             const std::optional<double> value = line ? openfast::numberOf(file.lines[*line].words.front())
                                                      : std::nullopt;
             if (value && !(*value > 0.0 && divides(*value, step))) {
-                deck.warnings.push_back(warningAt(file, *line, "is " + formatNumber(*value) +
-                                                                   " s, which does not divide the main file's DT " +
-                                                                   formatNumber(step) +
-                                                                   " s: OpenFAST stops at start-up; write \"default\""));
+                deck.warnings.push_back(
+                    warningAt(file, *line,
+                              "is " + formatNumber(*value) + " s, which does not divide the main file's DT " +
+                                  formatNumber(step) + " s: OpenFAST stops at start-up; write \"default\""));
             }
         }
         if (readFileOf(walk, FileKind::beamDyn) != nullptr) {
             const ValueKeyFile& keys = main.keys;
-            const std::string correctors = options.correctors ? std::to_string(*options.correctors)
-                                                              : keys.lines[requireKeyLine(keys, FileKind::main, "NumCrctn")].words.front().text;
+            const std::string correctors =
+                options.correctors ? std::to_string(*options.correctors)
+                                   : keys.lines[requireKeyLine(keys, FileKind::main, "NumCrctn")].words.front().text;
             deck.notes.push_back(std::string(kBeamDynNote) + "; this deck's DT is " + formatNumber(step) +
                                  " s and NumCrctn " + (correctors.empty() ? "not given" : correctors) +
                                  ": --correctors N sets NumCrctn");
@@ -452,7 +455,8 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
                 point.windOrigin = "the first sample of " + *options.windFile;
                 point.windOrigin += openfast::isUniformWindText(windText) ? "" : ", " + shear;
             } else {
-                const int type = static_cast<int>(openfast::integerAt(wind.keys, requireValueKey(wind.keys, "WindType")).value);
+                const int type = static_cast<int>(
+                    openfast::integerAt(wind.keys, requireValueKey(wind.keys, "WindType")).value);
                 if (type == 1) {
                     startSpeed = openfast::numberAt(wind.keys, requireValueKey(wind.keys, "HWindSpeed")).value;
                     point.windOrigin = "the deck's steady wind (HWindSpeed)";
@@ -495,7 +499,9 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
             point.found = steady.found;
             EditedFile& elastoDyn = edits.open(*structure);
             edits.setKey(elastoDyn, "RotSpeed", formatFixed(point.rotorSpeedRpm, kInitialConditionDecimals));
-            const auto blades = static_cast<std::size_t>(openfast::integerAt(elastoDyn.keys, requireKeyLine(elastoDyn.keys, FileKind::elastoDyn, "NumBl")).value);
+            const auto blades = static_cast<std::size_t>(
+                openfast::integerAt(elastoDyn.keys, requireKeyLine(elastoDyn.keys, FileKind::elastoDyn, "NumBl"))
+                    .value);
             for (std::size_t blade = 1; blade <= blades; ++blade) {
                 edits.setKey(elastoDyn, openfast::numberedKey("BlPitch", blade),
                              formatFixed(point.pitchDegrees, kInitialConditionDecimals));
@@ -520,7 +526,9 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
     const fs::path root = commonFolder(folders);
     auto copyPath = [&](const std::string& path) { return output / fs::path(path).lexically_relative(root); };
     // The written files as the summary names them: under the output folder as given.
-    auto shownPath = [&](const fs::path& path) { return (fs::path(options.output) / path.lexically_relative(output)).string(); };
+    auto shownPath = [&](const fs::path& path) {
+        return (fs::path(options.output) / path.lexically_relative(output)).string();
+    };
 
     // Files that the deck does not have: the parameter file beside ServoDyn's copy, a wind file beside
     // InflowWind's.
@@ -642,8 +650,8 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
 
 std::string deckSummary(const WrittenDeck& deck)
 {
-    std::string text = "discon-openfast: wrote " + std::to_string(deck.written.size()) + " files into " +
-                       deck.folder + "\n";
+    std::string text = "discon-openfast: wrote " + std::to_string(deck.written.size()) + " files into " + deck.folder +
+                       "\n";
     std::string current;
     for (const DeckChange& change : deck.changes) {
         if (change.file != current) {
@@ -659,12 +667,13 @@ std::string deckSummary(const WrittenDeck& deck)
     }
     if (deck.operatingPoint) {
         const OperatingPoint& p = *deck.operatingPoint;
-        text += "\nInitial conditions: the tuned controller's steady point at " + formatNumber(p.windSpeed) +
-                " m/s (" + p.windOrigin + "), from " + p.turbinePath + " (" + p.turbineOrigin + "): rotor speed " +
+        text += "\nInitial conditions: the tuned controller's steady point at " + formatNumber(p.windSpeed) + " m/s (" +
+                p.windOrigin + "), from " + p.turbinePath + " (" + p.turbineOrigin + "): rotor speed " +
                 formatFixed(p.rotorSpeedRpm, kInitialConditionDecimals) + " rpm, pitch " +
                 formatFixed(p.pitchDegrees, kInitialConditionDecimals) + " deg, generator torque " +
-                formatFixed(p.generatorTorque, 1) + " N m, electrical power " + formatFixed(p.electricalPower / 1e3, 1) +
-                " kW" + (p.pitchRegulated ? " (above rated: held at rated speed by pitch)" : " (below rated)") + "\n";
+                formatFixed(p.generatorTorque, 1) + " N m, electrical power " +
+                formatFixed(p.electricalPower / 1e3, 1) + " kW" +
+                (p.pitchRegulated ? " (above rated: held at rated speed by pitch)" : " (below rated)") + "\n";
     }
     if (!deck.referred.empty()) {
         text += "\nReferred to, not copied:\n";

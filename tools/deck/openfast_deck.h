@@ -12,15 +12,15 @@ inline constexpr double kControllerStep = 0.0125;  // s
 
 // What discon-openfast is asked to do; the command line and the Python binding fill it alike.
 struct DeckOptions {
-    std::string model;                      // MODEL.fst
-    std::string parameters;                 // the tuned parameter file
-    std::optional<std::string> turbine;     // default: the description the parameter file's header names
-    std::optional<std::string> library;     // default: defaultControllerLibrary()
-    std::string output;                     // the folder to write; must not exist or be empty
-    std::optional<double> windSpeed;        // m/s: a steady uniform wind
-    std::optional<std::string> windFile;    // a uniform wind file (discon-sim's time/speed text or InflowWind's)
-    std::optional<double> tmax;             // s
-    std::optional<int> correctors;          // NumCrctn
+    std::string model;                    // MODEL.fst
+    std::string parameters;               // the tuned parameter file
+    std::optional<std::string> turbine;   // default: the description the parameter file's header names
+    std::optional<std::string> library;   // default: defaultControllerLibrary()
+    std::string output;                   // the folder to write; must not exist or be empty
+    std::optional<double> windSpeed;      // m/s: a steady uniform wind
+    std::optional<std::string> windFile;  // a uniform wind file (discon-sim's time/speed text or InflowWind's)
+    std::optional<double> tmax;           // s
+    std::optional<int> correctors;        // NumCrctn
 };
 
 // One value the copy writes differently from the deck.
@@ -35,7 +35,7 @@ struct DeckChange {
 
 // The controller's steady state that the initial conditions are set to.
 struct OperatingPoint {
-    std::string turbinePath;  // the description it was computed from
+    std::string turbinePath;    // the description it was computed from
     std::string turbineOrigin;  // "--turbine", or "named by the parameter file's header"
     std::string windOrigin;     // where the starting wind speed comes from
     double windSpeed = 0.0;     // m/s
@@ -48,10 +48,10 @@ struct OperatingPoint {
 };
 
 struct WrittenDeck {
-    std::string folder;                // the output folder as given
-    std::string mainFile;              // the written main file
-    std::vector<std::string> written;  // every file written, the main file first
-    std::vector<DeckChange> changes;   // in file order, then line order
+    std::string folder;                 // the output folder as given
+    std::string mainFile;               // the written main file
+    std::vector<std::string> written;   // every file written, the main file first
+    std::vector<DeckChange> changes;    // in file order, then line order
     std::vector<std::string> referred;  // files the copy names outside itself (absolute paths): binary winds and more
     std::optional<OperatingPoint> operatingPoint;
     std::vector<std::string> notes;
