@@ -1,7 +1,5 @@
 #include "openfast_deck.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -586,7 +585,7 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
 
     // Everything is known: write into a folder beside the output, then rename it.
     const fs::path partial = output.parent_path() /
-                             ("." + output.filename().string() + ".partial-" + std::to_string(::getpid()));
+                             ("." + output.filename().string() + ".partial-" + std::to_string(std::random_device{}()));
     removeQuietly(partial);
     auto failWriting = [&](const std::string& what) {
         removeQuietly(partial);
