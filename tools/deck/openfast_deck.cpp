@@ -112,7 +112,8 @@ public:
         changes.push_back({file.file->path, file.file->path, line.number,
                            line.words.size() > 1 ? line.words[1].text : "",
                            raw.substr(start + span.begin, span.end - span.begin), value});
-        raw = raw.substr(0, start) + replaceValue(std::string_view(raw).substr(start), value);
+        const std::string edited = replaceValue(std::string_view(raw).substr(start), value);
+        raw.replace(start, std::string::npos, edited);
     }
 
     void setKey(EditedFile& file, const std::string& key, const std::string& value)
