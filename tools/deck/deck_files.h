@@ -68,20 +68,22 @@ struct DeckWalk {
 };
 
 // Walks the deck from its main file: every file a file of it names, recursively. The rule: a name is the value of a
-// line whose key is one of the naming file's file keys (below); a list of names (AeroDyn's AFNames, ServoDyn's
+// line whose key is one of the naming file's file keys (below), the line found as keyLine finds it (by position in
+// the main file and ElastoDyn's, by name elsewhere); a list of names (AeroDyn's AFNames, ServoDyn's
 // structural-control files) is read as OpenFAST reads it, by its count. A name that the deck's switches make
 // OpenFAST read must name a file that exists (else the naming line is the error); any other name (a module switched
 // off, "unused") is copied when it names an existing file and left as written otherwise. Binary wind files
-// (TurbSim, Bladed, HAWC) are not copied: `outside` lists them with the absolute path the copy refers to them by;
-// other files named by an absolute path are left as written (listed too). Throws turbine::DescriptionError.
+// (TurbSim, Bladed, HAWC) that exist are not copied: `outside` lists them with the absolute path the copy refers to
+// them by; other files named by an absolute path are left as written (listed too), but for the files the copy
+// changes (ElastoDyn, ServoDyn, InflowWind), where an absolute name is an error. Throws turbine::DescriptionError.
 //
 // File keys: main EDFile, BDBldFile(i), InflowFile, AeroFile, ServoFile, SeaStFile, HydroFile, SubFile, MooringFile,
 // IceFile; ElastoDyn BldFile(i), TwrFile, FurlFile; BeamDyn BldFile; AeroDyn AFNames, ADBlFile(i),
 // OLAFInputFileName, AA_InputFile, TFinFile; polars NumCoords "@FILE", BL_file; ServoDyn BStCfiles, NStCfiles,
 // TStCfiles, SStCfiles; structural control PrescribedForcesFile; InflowWind Filename_Uni, FileName_BTS,
 // FileNameRoot, FileName_u, FileName_v, FileName_w; HydroDyn PotFile; SeaState WvKinFile (the last two root names,
-// for the files ROOT.* in the root's folder). A numbered key is found as
-// KEY(i) or KEYi. SubDyn, MoorDyn and the other mooring and ice files are copied as they are.
+// for the files ROOT.* in the root's folder). In files read by name a numbered key is found as KEY(i) or KEYi.
+// SubDyn, MoorDyn and the other mooring and ice files are copied as they are.
 DeckWalk walkDeck(const std::string& mainPath);
 
 // The value-key reading of a deck file (the polars have no title lines).

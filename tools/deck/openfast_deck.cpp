@@ -352,6 +352,12 @@ WrittenDeck writeOpenFastDeck(const DeckOptions& options)
     if (options.windSpeed && !(*options.windSpeed > 0.0 && *options.windSpeed <= sim::kMaxWindSpeed)) {
         throw DeckError(2, "--wind " + formatNumber(*options.windSpeed) + ": a wind speed above 0 and at most 70 m/s");
     }
+    if (options.tmax && !(*options.tmax > 0.0 && std::isfinite(*options.tmax))) {
+        throw DeckError(2, "--tmax " + formatNumber(*options.tmax) + ": a run length above 0 s");
+    }
+    if (options.correctors && (*options.correctors < 0 || *options.correctors > 100)) {
+        throw DeckError(2, "--correctors " + std::to_string(*options.correctors) + ": a whole number from 0 to 100");
+    }
     if (options.windFile) {
         std::string error;
         std::string dropped;
