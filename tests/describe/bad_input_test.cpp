@@ -1,5 +1,5 @@
-// The classes of bad input a mutation fuzzer found getting through, each on the small deck: files that are not
-// regular files, counts without bounds, figures that would come to something not finite, figures no rotor has.
+// Classes of bad input, each on the small deck: files that are not regular files, counts without bounds, figures
+// that would come to something not finite, figures no rotor has.
 // Each must stop the describe command with status 2 and one line naming the file, the line and the key.
 #include <gtest/gtest.h>
 

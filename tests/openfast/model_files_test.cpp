@@ -94,6 +94,19 @@ TEST(OpenFastModelFiles, AModelThatCannotBeUsedIsNamedByFileLineAndKey)
          {{"breeze10.fst", "       1025   WtrDens", "1.3 AirDens\n       1025   WtrDens"}},
          "DECK/breeze10.fst:27: KinVisc: OpenFAST v4 reads KinVisc from line 27, which here reads \"WtrDens\"; line "
          "28 gives it (the layout of another OpenFAST version: v4's is needed)"},
+        // Files of older versions, which v4 would misread: a main file without MHK, an ElastoDyn file without
+        // the platform's products of inertia.
+        {"main-file-before-mhk",
+         {{"breeze10.fst", "          0   MHK             - (switch)\n", ""}},
+         "DECK/breeze10.fst:25: AirDens: OpenFAST v4 reads AirDens from line 25, which here reads \"WtrDens\"; line 24 "
+         "gives it (the layout of another OpenFAST version: v4's is needed)"},
+        {"elastodyn-before-platform-products",
+         {{"breeze10_elastodyn.dat",
+           "          0   PtfmXYIner  - (kg m^2)\n          0   PtfmYZIner  - (kg m^2)\n          0   PtfmXZIner  - "
+           "(kg m^2)\n",
+           ""}},
+         "DECK/breeze10_elastodyn.dat:88: BldNodes: OpenFAST v4 reads BldNodes from line 88, which here reads "
+         "\"BldFile(3)\"; line 85 gives it (the layout of another OpenFAST version: v4's is needed)"},
         {"bad-number",
          {{"breeze10.fst", "     0.0125   DT ", "     0.0125s  DT "}},
          "DECK/breeze10.fst:7: DT: \"0.0125s\" is not a number"},

@@ -290,5 +290,73 @@ TEST(OpenFastReadingRules, BeamDynMembersShareTheirEndKeyPoints)
     EXPECT_EQ(beamDyn.blade.massPerLength, (std::vector<double>{95.0, 70.0, 45.0, 28.0, 15.0, 8.0}));
 }
 
+// BeamDyn's files refused where they cannot be used, each at the line that holds the fault.
+TEST(OpenFastReadingRules, BeamDynFilesThatCannotBeUsedAreNamedByLineAndKey)
+{
+    struct Case {
+        const char* name;
+        bool bladeFile;
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"members-and-points-disagree", false, "6                      kp_total", "7                      kp_total",
+         "beamdyn.dat:21: kp_total: 7 key points, where the members' counts give 6 (each member after the first "
+         "shares its first key point with the one before it)"},
+        {"member-numbered-wrong", false, "2 4 ", "3 4 ",
+         "beamdyn.dat:23: kp_member(2): the member number must be 2, not 3"},
+        {"member-too-short", false, "1 3 ", "1 2 ",
+         "beamdyn.dat:22: kp_member(1): must lie in [3, 10000] (a count), not 2"},
+        {"members-unbounded", false, "2                      member_total", "2147483647             member_total",
+         "beamdyn.dat:20: member_total: must lie in [1, 1000] (a count), not 2147483647"},
+        {"key-points-fall", false, " -0.050                 0.010                 5.500",
+         " -0.050                 0.010                 3.000",
+         "beamdyn.dat:29: kp_zr: key point 4: must rise strictly: 3 follows 3.5"},
+        {"key-point-far", false, " -0.220                 0.030", " -2e9                   0.030",
+         "beamdyn.dat:31: kp_xr: must lie in [-1000, 1000] m, not -2000000000"},
+        {"key-point-text", false, " -0.120                 0.020", " -0.120                 none ",
+         "beamdyn.dat:30: kp_xr: key point 5: \"none\" is not a number"},
+        {"older-layout-without-load-retries", false,
+         "\"DEFAULT\"              load_retries - Number of factored load retries before quitting the simulation\n", "",
+         "beamdyn.dat:20: member_total: OpenFAST v4 reads member_total from line 20, which here reads \"kp_total\"; "
+         "line 19 gives it (the layout of another OpenFAST version: v4's is needed)"},
+        {"stations-unbounded", true, "6                      station_total", "2147483647             station_total",
+         "blade.dat:4: station_total: must lie in [2, 10000] (a count), not 2147483647"},
+        {"stations-beyond-file", true, "6                      station_total", "7                      station_total",
+         "blade.dat:100: station_total: the file ends before station 7 of the 7 that station_total (line 4) gives"},
+        {"station-not-at-root", true, " 0.000000\n", " 0.050000\n",
+         "blade.dat:11: station_eta: station 1: the stations must begin at the root, 0, not 0.05"},
+        {"stations-fall", true, " 0.300000\n", " 0.050000\n",
+         "blade.dat:41: station_eta: station 3: must rise strictly: 0.05 follows 0.1"},
+        {"mass-zero", true, " 9.500000e+01  0.000000e+00  0.000000e+00  0.000000e+00  0.000000e+00  0.000000e+00",
+         " 0.000000e+00  0.000000e+00  0.000000e+00  0.000000e+00  0.000000e+00  0.000000e+00",
+         "blade.dat:19: mass matrix (1,1): must lie in (0, 100000] kg/m, not 0"},
+        {"matrix-row-short", true,
+         " 0.000000e+00  3.000000e+09  0.000000e+00  0.000000e+00  0.000000e+00  0.000000e+00",
+         " 0.000000e+00  3.000000e+09",
+         "blade.dat:13: station_eta: station 1, stiffness matrix row 2: 2 values where it takes 6"},
+    };
+    const std::string main = readText(kSmallDeck / "breeze10_beamdyn.dat");
+    const std::string blade = readText(kSmallDeck / "breeze10_beamdyn_blade.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.bladeFile ? blade : main;
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::string(c.from).size(), c.to);
+        try {
+            if (c.bladeFile) {
+                parseBeamDynBlade(parseValueKeyText(text, "blade.dat", kModuleTitleLines));
+            } else {
+                parseBeamDyn(parseValueKeyText(text, "beamdyn.dat", kModuleTitleLines));
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const turbine::DescriptionError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace discon::openfast

@@ -49,7 +49,10 @@ std::vector<double> numbersOf(const ValueKeyFile& file, std::size_t index, std::
     for (std::size_t at = 0; at < count; ++at) {
         const std::optional<double> value = numberOf(line.words[at]);
         if (!value) {
-            fail(source, what + ": \"" + line.words[at].text + "\" is not a finite number");
+            const bool infinite = !line.words[at].quoted &&
+                                  turbine::parseNumber(line.words[at].text).status == turbine::NumberStatus::notFinite;
+            fail(source,
+                 what + ": \"" + line.words[at].text + "\" is not " + (infinite ? "a finite number" : "a number"));
         }
         values.push_back(*value);
     }

@@ -73,30 +73,32 @@ ElastoDyn readElastoDyn(const std::string& path, const Source& namedBy, bool wit
         fail(elastoDyn.tipRadius.source, "must exceed HubRad (" + turbine::formatNumber(elastoDyn.hubRadius.value) +
                                              "), not " + turbine::formatNumber(elastoDyn.tipRadius.value));
     }
+    // In the file's order, so that a file of another layout is named at its first line that differs. Three lines
+    // for each list, whatever NumBl; those of the blades the rotor has are read.
+    auto perBlade = [&](const char* key, int firstLine, const FigureRange& range, std::vector<SourcedNumber>& values) {
+        for (std::size_t blade = 1; blade <= blades; ++blade) {
+            values.push_back(positionalNumber(file, numberedKey(key, blade), firstLine + static_cast<int>(blade) - 1));
+            requireIn(values.back(), range);
+        }
+    };
+    perBlade("PreCone", 47, kConeAngle, elastoDyn.preconeDegrees);
     elastoDyn.shaftTiltDegrees = positionalNumber(file, "ShftTilt", 56);
     requireIn(elastoDyn.shaftTiltDegrees, kShaftTilt);
+    perBlade("TipMass", 71, kTipMass, elastoDyn.tipMass);
     elastoDyn.hubInertia = positionalNumber(file, "HubIner", 75);
     requireIn(elastoDyn.hubInertia, kHubInertia);
     elastoDyn.generatorInertia = positionalNumber(file, "GenIner", 76);
     requireIn(elastoDyn.generatorInertia, kGeneratorInertia);
+    elastoDyn.bladeNodes = positionalInteger(file, "BldNodes", 88);
+    requireCount(elastoDyn.bladeNodes, 1.0, kMostBladeNodes);
+    for (std::size_t blade = 1; withBlades && blade <= blades; ++blade) {
+        elastoDyn.bladeFiles.push_back(
+            positionalFileName(file, numberedKey("BldFile", blade), 88 + static_cast<int>(blade)));
+    }
     elastoDyn.gearboxEfficiencyPercent = positionalNumber(file, "GBoxEff", 113);
     requireIn(elastoDyn.gearboxEfficiencyPercent, kEfficiencyPercent);
     elastoDyn.gearboxRatio = positionalNumber(file, "GBRatio", 114);
     requireIn(elastoDyn.gearboxRatio, kGearboxRatio);
-    elastoDyn.bladeNodes = positionalInteger(file, "BldNodes", 88);
-    requireCount(elastoDyn.bladeNodes, 1.0, kMostBladeNodes);
-
-    // Three lines each, whatever NumBl; those of the blades the rotor has are read.
-    for (std::size_t blade = 1; blade <= blades; ++blade) {
-        const int offset = static_cast<int>(blade) - 1;
-        elastoDyn.preconeDegrees.push_back(positionalNumber(file, numberedKey("PreCone", blade), 47 + offset));
-        requireIn(elastoDyn.preconeDegrees.back(), kConeAngle);
-        elastoDyn.tipMass.push_back(positionalNumber(file, numberedKey("TipMass", blade), 71 + offset));
-        requireIn(elastoDyn.tipMass.back(), kTipMass);
-        if (withBlades) {
-            elastoDyn.bladeFiles.push_back(positionalFileName(file, numberedKey("BldFile", blade), 89 + offset));
-        }
-    }
     for (const SourcedText& bladeFile : elastoDyn.bladeFiles) {
         elastoDyn.blades.push_back(readElastoDynBlade(bladeFile.value, bladeFile.source));
     }

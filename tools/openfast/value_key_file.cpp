@@ -197,13 +197,17 @@ std::string readFileText(const std::string& path, const Source& namedBy)
         if (!stream) {
             cannot("cannot open");
         }
-        // One byte beyond the bound tells a file that grew after its size was taken.
-        text.resize(static_cast<std::size_t>(size) + 1);
-        stream.read(text.data(), static_cast<std::streamsize>(text.size()));
+        // In pieces to the end, not by the size taken: a /proc file gives 0, and a file may grow meanwhile.
+        constexpr std::size_t kPiece = 1U << 16U;
+        while (stream && text.size() <= kLargestFileBytes) {
+            const std::size_t before = text.size();
+            text.resize(before + kPiece);
+            stream.read(text.data() + before, static_cast<std::streamsize>(kPiece));
+            text.resize(before + static_cast<std::size_t>(stream.gcount()));
+        }
         if (stream.bad()) {
             cannot("cannot read");
         }
-        text.resize(static_cast<std::size_t>(stream.gcount()));
     } catch (const std::ios_base::failure&) {
         cannot("cannot read");
     }
