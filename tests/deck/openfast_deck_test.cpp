@@ -221,6 +221,32 @@ TEST_F(DeckTest, TheInitialConditionsAreTheTunersOperatingPointAtTheStartingWind
     EXPECT_EQ(turbine::steadyPoint(turbine_, control, 6.0).pitch, tuning_.parameters.theta_min);
 }
 
+TEST_F(DeckTest, TheHeadersDescriptionIsFoundBesideTheParameterFileWhereItIsNotInTheCurrentFolder)
+{
+    // discon-tune ran in the folder of the description: its header names "vorn5mw.yaml", relative.
+    const fs::path tuned = dir_ / "tuned";
+    fs::create_directories(tuned);
+    for (const char* name : {"vorn5mw.yaml", "vorn5mw-cp.txt"}) {
+        fs::copy_file(fs::path(DISCON_EXAMPLES_DIR) / name, tuned / name);
+    }
+    std::string text = sim::readFile(tuned_);
+    const std::string header = "tuned by discon-tune from " + kReferenceTurbine;
+    ASSERT_NE(text.find(header), std::string::npos) << text.substr(0, 200);
+    text.replace(text.find(header), header.size(), "tuned by discon-tune from vorn5mw.yaml");
+    std::ofstream(tuned / "vorn5mw-tuned.in", std::ios::binary) << text;
+
+    DeckOptions o = options(fs::path(kSmallDeck) / "breeze10.fst");
+    o.parameters = (tuned / "vorn5mw-tuned.in").string();
+    const WrittenDeck written = writeOpenFastDeck(o);
+    ASSERT_TRUE(written.operatingPoint);
+    EXPECT_EQ(written.operatingPoint->turbinePath, (tuned / "vorn5mw.yaml").string());
+
+    // --turbine goes before the header.
+    DeckOptions given = options(fs::path(kSmallDeck) / "breeze10.fst", "given");
+    given.turbine = kReferenceTurbine;
+    EXPECT_EQ(writeOpenFastDeck(given).operatingPoint->turbineOrigin, "--turbine");
+}
+
 TEST_F(DeckTest, ASteadyWindKeepsTheDecksShearAndAWindFileBecomesInflowWindsUniformFile)
 {
     const fs::path model = copyDeck(kSmallDeck);
