@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed tools work without the build tree: builds a copy of the sources, installs it into a scratch prefix,
 # deletes the copy and its build (every build-tree path the tools could lean on), then runs discon-sim with no
-# options and discon-check on the installed example from an unrelated folder, and finds the other tools installed.
+# options and discon-check on the installed example from an unrelated folder, discon-openfast on the small deck with
+# the library installed beside it, and finds the other tools installed.
 # Given a Python interpreter, it also installs the Python package from the copy into a fresh virtual environment,
 # offline (pip with Debian's setuptools, no index), and flies the installed example with it from there.
 #   install_test.sh SOURCE_DIR CMAKE GENERATOR C_COMPILER CXX_COMPILER [PYTHON]
@@ -43,6 +44,7 @@ if [ -n "$python" ]; then
     "$work/venv/bin/pip" install --no-build-isolation --no-index "$copy") >"$work/pip.log" 2>&1 ||
     { tail -n 40 "$work/pip.log"; fail "pip install of the Python package"; }
 fi
+cp -a "$copy/tests/data/openfast" "$work/deck"
 rm -rf "$copy" "$build"
 prefix=$(cd "$prefix" && pwd -P)
 
@@ -56,6 +58,11 @@ grep -qxF "Reading parameter file:$prefix/share/discon/examples/vorn5mw.in" sim.
 
 "$prefix/bin/discon-check" "$prefix/share/discon/examples/vorn5mw.in" >check.out 2>&1 ||
   { cat check.out; fail "discon-check on the installed example"; }
+"$prefix/bin/discon-openfast" "$work/deck/breeze10.fst" --params "$prefix/share/discon/examples/vorn5mw.in" \
+  --turbine "$prefix/share/discon/examples/vorn5mw.yaml" -o written >openfast.out 2>&1 ||
+  { cat openfast.out; fail "discon-openfast on the small deck"; }
+grep -qF "\"$prefix/lib/libdiscon.so\" DLL_FileName" written/breeze10_servodyn.dat ||
+  { cat openfast.out; fail "discon-openfast did not install the library beside the tools"; }
 for tool in discon-tune discon-describe; do
   "$prefix/bin/$tool" --help >help.out 2>&1 || { cat help.out; fail "$tool --help"; }
 done
@@ -77,4 +84,4 @@ PYTHON
     { cat python.out; fail "the installed Python package"; }
   echo "ok: the Python package installs offline with pip and runs outside the tree"
 fi
-echo "ok: the installed discon-sim and discon-check run with the build tree gone; discon-tune and discon-describe are installed"
+echo "ok: the installed discon-sim, discon-check and discon-openfast run with the build tree gone; discon-tune and discon-describe are installed"

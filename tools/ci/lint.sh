@@ -29,7 +29,7 @@ fi
 echo "-- cppcheck"
 if ! cppcheck --std=c++20 --language=c++ --enable=warning,performance,portability --inline-suppr \
   --suppress=missingIncludeSystem --error-exitcode=1 --quiet -j 8 \
-  -I src -I include -I "$build_dir/generated" -I tools/common -I tools/check -I tools/turbine -I tools/tune -I tools/sim -I tools/openfast -I tools/describe -I tests \
+  -I src -I include -I "$build_dir/generated" -I tools/common -I tools/check -I tools/turbine -I tools/tune -I tools/sim -I tools/openfast -I tools/describe -I tools/deck -I tests \
   -DDISCON_BUILDING_LIBRARY \
   -DDISCON_MODULE_PATH='"discon"' -DDISCON_EXAMPLES_DIR='"examples"' src tools; then
   echo "FAIL: cppcheck"
