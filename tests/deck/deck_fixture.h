@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,10 +18,8 @@ namespace discon::deck {
 namespace fs = std::filesystem;
 
 inline const std::string kSmallDeck = DISCON_TEST_DATA_DIR "/openfast";
-// The shared decks where the tests find them beside the repository; DISCON_SHARED_OPENFAST names another place.
-inline const std::string kSharedDecks = std::getenv("DISCON_SHARED_OPENFAST") != nullptr
-                                            ? std::getenv("DISCON_SHARED_OPENFAST")
-                                            : DISCON_SHARED_OPENFAST_DIR;
+// The shared decks, where the build's DISCON_SHARED_OPENFAST_DIR says they are.
+inline const std::string kSharedDecks = DISCON_SHARED_OPENFAST_DIR;
 inline const std::string kReferenceTurbine = DISCON_EXAMPLES_DIR "/vorn5mw.yaml";
 
 // Every regular file under a folder, by its path relative to it, with its bytes: a checksum that cannot collide.
