@@ -214,8 +214,9 @@ class Run(Table):
     _kind = "Run"
 
     def _fields(self):
+        # Not the log: it names the temporary file a Tuning's parameters were handed over in.
         return {key: getattr(self, key) for key in ("label", "duration", "settling_time", "settled", "controller_calls",
-                                                    "warnings", "log")}
+                                                    "warnings")}
 
     def _label(self):
         return self.label
@@ -232,9 +233,6 @@ class Sweep(Table):
     ``outside_the_table`` [s], ``valid`` (bool). ``log`` is what the controller printed."""
 
     _kind = "Sweep"
-
-    def _fields(self):
-        return {"log": self.log}
 
     def _label(self):
         if not len(self):
@@ -375,7 +373,7 @@ class Turbine:
         return cls._from_values(values, "from_dict()")
 
     @classmethod
-    def _from_values(cls, values, caller):
+    def _from_values(cls, values, caller, origin=None):
         text = _description_text(values, caller)
         rotor = values.get("rotor")
         given = rotor.get("performance") if isinstance(rotor, Mapping) else None
@@ -391,7 +389,7 @@ class Turbine:
         if arrays[2].shape != (arrays[0].size, arrays[1].size):
             raise DescriptionError(f"{caller}: rotor.performance: cp has shape {arrays[2].shape}, but the table has "
                                    f"{arrays[0].size} tip-speed ratios x {arrays[1].size} pitch angles")
-        return cls._make(_discon.turbine_from_parts(text, caller, *arrays), None)
+        return cls._make(_discon.turbine_from_parts(text, caller, origin or "", *arrays), None)
 
     def to_dict(self):
         """The description's values as nested dicts that may be changed (a copy), the performance table under
@@ -455,14 +453,16 @@ class Turbine:
     __hash__ = None
 
     def __reduce__(self):
-        return _restore_turbine, (self.to_dict(), self.path, self.summary, self.warnings)
+        return _restore_turbine, (self.to_dict(), self.path, self.summary, self.warnings,
+                                  _discon.turbine_origin(self._data))
 
     def __repr__(self):
         return f"Turbine({self.name!r}, path={self.path!r})"
 
 
-def _restore_turbine(values, path, summary, warnings_):
-    turbine = Turbine._from_values(values, "from_dict()")
+def _restore_turbine(values, path, summary, warnings_, origin):
+    # The origin is the file the C++ side names the turbine by (a tuning's file header): kept for the same text.
+    turbine = Turbine._from_values(values, "from_dict()", origin)
     turbine.path, turbine.summary, turbine.warnings = path, summary, list(warnings_)
     return turbine
 

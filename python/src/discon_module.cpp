@@ -175,7 +175,8 @@ std::vector<double> flatValues(const py::array_t<double, py::array::c_style | py
 
 // A turbine from a description's text and the table's arrays (tsr x pitch, ct and cq None where absent), each checked
 // as its file would be: the table goes through its own reader too.
-TurbineHandle turbineFromParts(const std::string& text, const std::string& caller, const py::array_t<double>& tsr,
+TurbineHandle turbineFromParts(const std::string& text, const std::string& caller, const std::string& origin,
+                               const py::array_t<double>& tsr,
                                const py::array_t<double>& pitch, const py::array_t<double>& cp,
                                const std::optional<py::array_t<double>>& ct,
                                const std::optional<py::array_t<double>>& cq)
@@ -188,6 +189,8 @@ TurbineHandle turbineFromParts(const std::string& text, const std::string& calle
     table.torqueCoefficients = cq ? flatValues(*cq) : std::vector<double>{};
     const std::string tableName = caller + " performance";
     turbine::TurbineDescription description = parseMadeText(text, caller, caller);
+    // The file it was read from, for a turbine restored from its values (the tuner's file header names it).
+    description.path = origin;
     const double wind = description.operation.cutOutWind;
     turbine::PerformanceTable checked;
     try {
@@ -361,7 +364,8 @@ PYBIND11_MODULE(_discon, module)
     });
     module.def("description", &descriptionDict);
     module.def("write_turbine", &writeTurbine, py::arg("turbine"), py::arg("path"));
-    module.def("turbine_from_parts", &turbineFromParts, py::arg("text"), py::arg("caller"), py::arg("tsr"),
+    module.def("turbine_origin", [](const TurbineHandle& handle) { return handle->description.path; });
+    module.def("turbine_from_parts", &turbineFromParts, py::arg("text"), py::arg("caller"), py::arg("origin"), py::arg("tsr"),
                py::arg("pitch"), py::arg("cp"), py::arg("ct"), py::arg("cq"));
 
     py::class_<TuningResult>(module, "TuningResult")
