@@ -41,3 +41,9 @@ def pytest_configure(config):
     # The tunings' and runs' warnings are the tools' findings about the reference turbine, not faults of the tests;
     # the tests that hold the package to issuing them catch them with pytest.warns.
     config.addinivalue_line("filterwarnings", "ignore::discon.DisconWarning")
+
+
+def pytest_report_header(config):
+    import discon
+
+    return f"discon {discon.__version__} from {os.path.dirname(discon.__file__)}"
