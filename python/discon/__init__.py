@@ -41,5 +41,11 @@ __all__ = [
 ]
 
 
+# The API's own home in tracebacks and reprs (pickles find the classes there too).
+for _name in __all__:
+    globals()[_name].__module__ = __name__
+del _name
+
+
 def __dir__():
     return sorted(__all__ + ["__version__"])

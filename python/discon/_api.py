@@ -480,22 +480,23 @@ _MODEL_FIGURE = re.compile(r'^(?P<file>.*):(?P<line>\d+): (?P<key>[a-z_.0-9]+): 
 
 
 def _without_equal_figures(errors, base_path, scratch):
-    """A copy of the base without the keys the describe command refused only because the model gives them too, where
-    the base's value equals the model's (and the performance table's name, which the model's surface replaces); None
-    when any refusal is of another kind or a value differs."""
-    drop = set()
+    """Where the describe command refused the base only for keys that the model gives too: a copy of the base without
+    those whose value equals the model's (and without the performance table's name, which the model's surface
+    replaces), and the refusals of the keys whose value differs. None where any refusal is of another kind."""
+    drop, differing = set(), []
     for line in errors:
         match = _MODEL_FIGURE.match(line)
         if not match or match.group("file") != base_path:
             return None
         number = match.group("number")
-        if number is not None:
-            try:
-                if float(match.group("text")) != float(number):
-                    return None
-            except ValueError:
-                return None
-        drop.add(int(match.group("line")))
+        try:
+            equal = number is None or float(match.group("text")) == float(number)
+        except ValueError:
+            equal = False
+        if equal:
+            drop.add(int(match.group("line")))
+        else:
+            differing.append(line)
     with open(base_path, encoding="utf-8", errors="replace") as file:
         lines = file.read().splitlines()
     kept = [line for number, line in enumerate(lines, 1) if number not in drop]
@@ -511,7 +512,7 @@ def _without_equal_figures(errors, base_path, scratch):
     path = os.path.join(scratch, "base.yaml")
     with open(path, "w") as file:
         file.write("\n".join(cleaned) + "\n")
-    return path
+    return path, differing
 
 
 def describe(fst, base=None, out=None, tsr=None, pitch=None, wind=8.0):
@@ -556,14 +557,23 @@ def describe(fst, base=None, out=None, tsr=None, pitch=None, wind=8.0):
         lines = [line.removeprefix("discon-describe: ") for line in errors.splitlines()]
         if status >= 2 and isinstance(base, str):
             cleaned = _without_equal_figures(lines, base, scratch)
+            if cleaned is not None and cleaned[1]:
+                raise DescriptionError("\n".join(cleaned[1]))
             if cleaned is not None:
-                status, summary, errors = run(cleaned)
+                status, summary, errors = run(cleaned[0])
                 lines = [line.removeprefix("discon-describe: ") for line in errors.splitlines()]
         if status >= 2:
             raise DescriptionError("\n".join(lines))
         if base is None:
             raise DescriptionError(f"describe(): {fst}: without a base description the model gives no operation and "
                                    "limits, which the turbine needs: give base=BASE.yaml or a Turbine")
+        # The summary names the files as the command wrote them: the scratch copies stand for what was given.
+        if isinstance(base, Turbine):
+            summary = summary.replace(f"the base {base_path}:", f"the base turbine {base.name!r}:")
+        summary = summary.replace(os.path.join(scratch, "base.yaml"), str(base))
+        if out is None:
+            summary = "\n".join(line for line in summary.splitlines() if not line.startswith(f"Wrote {scratch}"))
+            summary = summary.rstrip("\n") + "\n"
         found = [line.removeprefix("warning: ") for line in summary.splitlines() if line.startswith("warning: ")]
         turbine = Turbine._make(_discon.load_turbine(path), out, summary, found)
         _warn(found)

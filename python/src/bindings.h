@@ -27,8 +27,7 @@ pybind11::str decodedText(const std::string& text);
 struct SimulationError : std::runtime_error {
     explicit SimulationError(const std::string& message, std::string printed = {})
         : std::runtime_error(message), log(std::move(printed))
-    {
-    }
+    {}
     std::string log;
 };
 // A bad argument.

@@ -19,9 +19,9 @@
 #include "design_report.h"
 #include "discon_version.h"
 #include "interface/controller_entry.h"
+#include "output_capture.h"
 #include "parameter_check.h"
 #include "parameter_writer.h"
-#include "output_capture.h"
 #include "parameters/parameter_lookup.h"
 #include "performance_table.h"
 #include "stdout_capture.h"
@@ -176,9 +176,8 @@ std::vector<double> flatValues(const py::array_t<double, py::array::c_style | py
 // A turbine from a description's text and the table's arrays (tsr x pitch, ct and cq None where absent), each checked
 // as its file would be: the table goes through its own reader too.
 TurbineHandle turbineFromParts(const std::string& text, const std::string& caller, const std::string& origin,
-                               const py::array_t<double>& tsr,
-                               const py::array_t<double>& pitch, const py::array_t<double>& cp,
-                               const std::optional<py::array_t<double>>& ct,
+                               const py::array_t<double>& tsr, const py::array_t<double>& pitch,
+                               const py::array_t<double>& cp, const std::optional<py::array_t<double>>& ct,
                                const std::optional<py::array_t<double>>& cq)
 {
     turbine::PerformanceTable table;
@@ -359,14 +358,13 @@ PYBIND11_MODULE(_discon, module)
     const py::class_<turbine::Turbine, std::shared_ptr<turbine::Turbine>> turbineData(module, "TurbineData");
     module.def("load_turbine", &loadTurbine, py::arg("path"));
     module.def("performance", [](const TurbineHandle& handle) { return performanceDict(handle->table); });
-    module.def("read_performance", [](const std::string& path) {
-        return performanceDict(turbine::readPerformanceTable(path));
-    });
+    module.def("read_performance",
+               [](const std::string& path) { return performanceDict(turbine::readPerformanceTable(path)); });
     module.def("description", &descriptionDict);
     module.def("write_turbine", &writeTurbine, py::arg("turbine"), py::arg("path"));
     module.def("turbine_origin", [](const TurbineHandle& handle) { return handle->description.path; });
-    module.def("turbine_from_parts", &turbineFromParts, py::arg("text"), py::arg("caller"), py::arg("origin"), py::arg("tsr"),
-               py::arg("pitch"), py::arg("cp"), py::arg("ct"), py::arg("cq"));
+    module.def("turbine_from_parts", &turbineFromParts, py::arg("text"), py::arg("caller"), py::arg("origin"),
+               py::arg("tsr"), py::arg("pitch"), py::arg("cp"), py::arg("ct"), py::arg("cq"));
 
     py::class_<TuningResult>(module, "TuningResult")
         .def_property_readonly("parameters", [](const TuningResult& r) { return parameterDict(r.tuning.parameters); })

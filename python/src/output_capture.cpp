@@ -44,10 +44,7 @@ OutputCapture::OutputCapture(bool live) : live_(live)
     });
 }
 
-OutputCapture::~OutputCapture()
-{
-    finish();
-}
+OutputCapture::~OutputCapture() { finish(); }
 
 std::string OutputCapture::finish()
 {

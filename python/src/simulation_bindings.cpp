@@ -121,10 +121,7 @@ void checkSubsteps(int substeps)
 }
 
 // The failure with what the controller printed before it: the log is the run's, and the reason is often in it.
-[[noreturn]] void fail(const std::string& message, std::string log)
-{
-    throw SimulationError(message, std::move(log));
-}
+[[noreturn]] void fail(const std::string& message, std::string log) { throw SimulationError(message, std::move(log)); }
 
 py::dict phaseDict(const PhaseMeans::Phase& phase, double outputStep)
 {
@@ -148,8 +145,7 @@ py::tuple simulate(const TurbineHandle& turbine, const std::string& parameters, 
 {
     checkSubsteps(substeps);
     const auto refuse = [](const char* name, double value, const char* expected) {
-        throw ArgumentError(std::string("bad ") + name + " " + turbine::formatNumber(value) + ": expected " +
-                              expected);
+        throw ArgumentError(std::string("bad ") + name + " " + turbine::formatNumber(value) + ": expected " + expected);
     };
     if (duration && !validDuration(*duration)) {
         refuse("duration", *duration, kDurationExpected);
@@ -245,7 +241,7 @@ py::tuple sweep(const TurbineHandle& turbine, const std::string& parameters, con
     for (const double wind : winds) {
         if (!validSteadySpeed(wind)) {
             throw ArgumentError("bad wind " + turbine::formatNumber(wind) + ": expected " +
-                                  "a steady wind speed from 0 to 70 m/s");
+                                "a steady wind speed from 0 to 70 m/s");
         }
     }
     std::vector<std::array<double, kSweepCsvColumns>> rows;

@@ -227,8 +227,14 @@ def test_the_exceptions_share_one_base(reference, tmp_path):
 def test_dir_shows_only_the_api():
     assert sorted(dir(discon)) == sorted(discon.__all__ + ["__version__"])
     assert {"np", "os", "re", "shutil", "tempfile"}.isdisjoint(dir(discon))
+    # Every public name, and every public method and property of the classes, says what it is.
     for name in discon.__all__:
-        assert getattr(discon, name).__doc__, name
+        value = getattr(discon, name)
+        assert value.__doc__, name
+        if isinstance(value, type) and not issubclass(value, (Exception, Warning, tuple)):
+            for member, item in vars(value).items():
+                if not member.startswith("_") and (callable(item) or isinstance(item, (property, classmethod))):
+                    assert getattr(item, "__doc__", None), f"{name}.{member}"
 
 
 # Each wrong form and its message; the message names the argument and the forms it takes.
