@@ -15,7 +15,7 @@ from setuptools.command.build_ext import build_ext
 
 ROOT = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(ROOT / "python"))
-import discon_build_backend  # noqa: E402,F401  (its checks, before any build starts)
+import discon_build_backend  # noqa: E402,F401  (its checks run on import, before any build starts)
 
 VERSION = re.search(r"project\(discon VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
 

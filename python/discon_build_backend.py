@@ -20,12 +20,13 @@ def _isolated():
 def _refuse(reason):
     sys.stderr.write(
         f"\ndiscon: cannot build the package here: {reason}.\n"
-        "It builds offline from Debian's packages (python3-dev, python3-setuptools, python3-wheel, python3-pybind11,\n"
-        f"pybind11-dev, python3-numpy, python3-venv), which are installed for {DEBIAN_PYTHON}. From the checkout, run:\n\n"
+        "It builds offline from Debian's packages (python3-dev, python3-setuptools, python3-wheel,\n"
+        f"python3-pybind11, pybind11-dev, python3-numpy, python3-venv), which are installed for {DEBIAN_PYTHON}.\n"
+        "From the checkout, run:\n\n"
         "    make python\n\n"
-        f"which installs them where missing, makes the virtual environment .venv from {DEBIAN_PYTHON} and installs the\n"
-        "package into it (then use .venv/bin/python; `make python EDITABLE=1` for an editable install). In a virtual\n"
-        f"environment of your own, made with `{DEBIAN_PYTHON} -m venv --system-site-packages ENV`, run\n\n"
+        f"which installs them where missing, makes the virtual environment .venv from {DEBIAN_PYTHON} and installs\n"
+        "the package into it (then use .venv/bin/python; `make python EDITABLE=1` for an editable install).\n"
+        f"In a virtual environment of your own, made with `{DEBIAN_PYTHON} -m venv --system-site-packages ENV`, run\n\n"
         "    ENV/bin/pip install --no-build-isolation .\n\n")
     raise SystemExit(1)
 

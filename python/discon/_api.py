@@ -385,7 +385,8 @@ class Turbine:
                   for a in (table.tsr, table.pitch, table.cp, table.ct, table.cq)]
         for name, array in zip(("ct", "cq"), arrays[3:]):
             if array is not None and array.shape != arrays[2].shape:
-                raise DescriptionError(f"{caller}: rotor.performance: {name} has shape {array.shape}, cp {arrays[2].shape}")
+                raise DescriptionError(f"{caller}: rotor.performance: {name} has shape {array.shape}, cp "
+                                       f"{arrays[2].shape}")
         if arrays[2].shape != (arrays[0].size, arrays[1].size):
             raise DescriptionError(f"{caller}: rotor.performance: cp has shape {arrays[2].shape}, but the table has "
                                    f"{arrays[0].size} tip-speed ratios x {arrays[1].size} pitch angles")

@@ -3,7 +3,6 @@
 import os
 import pathlib
 
-import numpy as np
 import pytest
 
 import discon
@@ -49,7 +48,7 @@ def test_describe_writes_what_discon_describe_writes(tmp_path, base, model, opti
     assert turbine.summary.splitlines()[:5] == printed.splitlines()[:5]
     assert turbine.warnings == [line[len("warning: "):] for line in printed.splitlines()
                                 if line.startswith("warning: ")]
-    assert np.array_equal(turbine.performance.cp, discon.Turbine.from_yaml(tmp_path / "cli/turbine.yaml").performance.cp)
+    assert turbine.performance == discon.Turbine.from_yaml(tmp_path / "cli/turbine.yaml").performance
 
 
 def test_a_turbine_serves_as_the_base(reference, base):
@@ -68,7 +67,8 @@ def test_a_base_may_hold_the_models_own_figures(tmp_path, base):
     text = (tmp_path / "full.yaml").read_text()
     figure = next(line for line in text.splitlines() if line.startswith("  gearbox_ratio:"))
     (tmp_path / "full.yaml").write_text(text.replace(figure, "  gearbox_ratio: 26.0"))
-    with pytest.raises(discon.DescriptionError, match=r"drivetrain.gearbox_ratio: \"26.0\" in .*but the model gives 25"):
+    refusal = r"^[^\n]*drivetrain.gearbox_ratio: \"26.0\" in .*but the model gives 25 [^\n]*$"
+    with pytest.raises(discon.DescriptionError, match=refusal):
         discon.describe(SMALL_MODEL, base=tmp_path / "full.yaml")
 
 

@@ -110,7 +110,7 @@ def test_replace_is_checked_as_a_file(reference, changes, message):
 
 def test_runs_are_quiet_and_keep_what_the_controller_printed(reference, tmp_path):
     # The controller prints at the C level: a child process's standard output shows whether anything got through.
-    script = (f"import discon, sys\n"
+    script = ("import discon, sys\n"
               f"t = discon.Turbine.from_yaml({str(EXAMPLES / 'vorn5mw.yaml')!r})\n"
               f"run = discon.simulate(t, {str(PARAMETERS)!r}, 12.0, duration=5.0)\n"
               f"discon.sweep(t, {str(PARAMETERS)!r}, [9.0])\n"
@@ -124,7 +124,7 @@ def test_runs_are_quiet_and_keep_what_the_controller_printed(reference, tmp_path
     quiet, shown = done.stdout.decode().split("log: ")
     assert quiet == ""
     log = eval(shown.splitlines()[0])
-    assert log.startswith(f"Reading parameter file:") and "Baseline controller" in log
+    assert log.startswith("Reading parameter file:") and "Baseline controller" in log
     assert shown.split("\n", 1)[1] == log
 
 
@@ -194,10 +194,11 @@ def test_units_names_and_tables(results, tmp_path):
 def test_to_dataframe(results, monkeypatch):
     run = results["run"]
     try:
-        import pandas  # noqa: F401
+        import pandas
     except ImportError:
         pass
     else:
+        assert isinstance(run.to_dataframe(), pandas.DataFrame)
         frame = run.to_dataframe()
         assert list(frame.columns) == list(run.columns) and frame.attrs["units"] == run.units
         assert np.array_equal(frame["pitch"].to_numpy(), run.pitch)
