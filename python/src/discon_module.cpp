@@ -323,7 +323,8 @@ void raise(const char* name, const std::string& message, const std::string* log 
     PyErr_SetObject(type.ptr(), error.ptr());
 }
 
-void translateErrors(std::exception_ptr pending)
+// pybind11 hands the exception over by value: the translator's type is void (*)(std::exception_ptr).
+void translateErrors(std::exception_ptr pending)  // NOLINT(performance-unnecessary-value-param)
 {
     try {
         if (pending) {

@@ -205,7 +205,7 @@ py::tuple simulate(const TurbineHandle& turbine, const std::string& parameters, 
     }
     watch.raiseIfStopped();
     if (!summary.completed) {
-        fail(simulation.failure, std::move(log));
+        fail(simulation.failure, log);
     }
     py::dict result;
     result["text"] = runSummaryText(summary, simulation, plan);
@@ -264,7 +264,7 @@ py::tuple sweep(const TurbineHandle& turbine, const std::string& parameters, con
     }
     watch.raiseIfStopped();
     if (!failure.empty()) {
-        fail(failure, std::move(log));
+        fail(failure, log);
     }
     return py::make_tuple(rowsArray(rows), decodedText(log));
 }
