@@ -272,6 +272,10 @@ class Performance:
         self.ct = _read_only(ct)
         self.cq = _read_only(cq)
 
+    def __setstate__(self, state):
+        # Unpickled arrays come back writeable: the table stays read-only, as made.
+        self.__init__(**state)
+
     def to_dict(self):
         """The arrays as a dict (``tsr``, ``pitch``, ``cp``, ``ct``, ``cq``), copies that may be changed."""
         return {key: None if value is None else value.copy() for key, value in vars(self).items()}

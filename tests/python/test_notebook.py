@@ -1,6 +1,7 @@
 """The examples as notebooks: each script's cells run in a Jupyter kernel (nbclient), with nothing of the controller's
 standard output in any cell."""
 
+import asyncio
 import json
 import os
 import re
@@ -46,8 +47,8 @@ def kernel(tmp_path, monkeypatch):
 def test_an_example_as_a_notebook_shows_no_controller_output(kernel, tmp_path, monkeypatch, example):
     monkeypatch.setenv("DISCON_FIGURE", str(tmp_path / "figure.png"))
     book = notebook(ROOT / "examples/python" / example)
-    nbclient.NotebookClient(book, timeout=120, kernel_name=kernel,
-                            resources={"metadata": {"path": str(ROOT)}}).execute()
+    client = nbclient.NotebookClient(book, timeout=120, kernel_name=kernel, resources={"metadata": {"path": str(ROOT)}})
+    asyncio.run(client.async_execute())  # an event loop of its own, closed again
     assert (tmp_path / "figure.png").stat().st_size > 10000
     # What the controller prints: its banner and its reader's lines.
     banner = discon.simulate(discon.Turbine.from_yaml(EXAMPLES / "vorn5mw.yaml"), EXAMPLES / "vorn5mw.in", 8.0,

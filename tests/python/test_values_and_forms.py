@@ -92,8 +92,9 @@ def test_from_dict_to_dict_and_replace(reference):
     assert np.array_equal(scaled.performance.cp, 0.9 * table.cp)
     with pytest.raises(TypeError, match="does not support item assignment"):
         reference.description["operation"]["rated_power"] = 1.0
-    with pytest.raises(ValueError, match="read-only"):
-        reference.performance.cp[0, 0] = 1.0
+    for table in (reference.performance, pickle.loads(pickle.dumps(reference.performance))):
+        with pytest.raises(ValueError, match="read-only"):
+            table.cp[0, 0] = 1.0
 
 
 @pytest.mark.parametrize("changes, message", [
