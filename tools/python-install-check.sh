@@ -22,7 +22,8 @@ for options in "" "--no-build-isolation"; do
   if "$other" -m pip --version >/dev/null 2>&1; then
     took=$(seconds "$other" -m pip install --no-index $options .)
     if grep -q "make python" "$scratch/out.log" && [ "$(echo "$took < 5" | bc)" -eq 1 ]; then
-      echo "   ok: pip install $options . stops in $took s: $(grep -m1 'discon: cannot build' "$scratch/out.log" | sed 's/^ *//')"
+      reason=$(grep -m1 'discon: cannot build' "$scratch/out.log" | sed 's/^ *//')
+      echo "   ok: pip install $options . stops in $took s: $reason"
     else
       echo "FAIL: pip install $options . (in $took s):"; tail -20 "$scratch/out.log"; status=1
     fi
@@ -31,12 +32,13 @@ done
 echo "-- make python, from inside that environment"
 for editable in "" 1; do
   took=$(seconds env PATH="$scratch/user/bin:$PATH" make python VENV="$scratch/venv$editable" EDITABLE=$editable)
-  if [ -x "$scratch/venv$editable/bin/python" ] && "$scratch/venv$editable/bin/python" -c "import discon" 2>/dev/null; then
+  venv_python=$scratch/venv$editable/bin/python
+  if [ -x "$venv_python" ] && "$venv_python" -c "import discon" 2>/dev/null; then
     echo "   ok: make python${editable:+ EDITABLE=1} in $took s"
   else
     echo "FAIL: make python${editable:+ EDITABLE=1}:"; tail -20 "$scratch/out.log"; status=1; continue
   fi
-  (cd "$scratch" && "$scratch/venv$editable/bin/python" -m pytest -q -p no:cacheprovider "$OLDPWD/tests/python") \
+  (cd "$scratch" && "$venv_python" -m pytest -q -p no:cacheprovider "$OLDPWD/tests/python") \
     | tail -1 | sed "s|^|   tests against the ${editable:+editable }install: |"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 done
