@@ -1,6 +1,6 @@
 """How soon Ctrl-C stops a long simulate() and a long sweep(): SIGINT sent to this process 0.5 s into each, ten times
-each, and the time from the signal to the KeyboardInterrupt, with a run after each interrupted one held to a fresh
-run's numbers.
+each, and the time from the signal to the KeyboardInterrupt, with the run after each interrupted one held to the
+numbers of one made before any interrupt (the tests hold it to a fresh process's).
 
     PYTHONPATH=build/python python3 bench/python/interrupt_latency.py    (or .venv/bin/python after make python)
 """
@@ -54,7 +54,7 @@ def main():
             times.append(latency(call))
             assert discon.simulate(turbine, parameters, 14.0, duration=30.0, turbulence=0.1) == reference
         print(f"{name}: signal to KeyboardInterrupt in {statistics.median(times) * 1e3:.2f} ms (median), "
-              f"{max(times) * 1e3:.2f} ms (max) over {TRIES}; the next run as a fresh one")
+              f"{max(times) * 1e3:.2f} ms (max) over {TRIES}; each next run equal to one before any interrupt")
 
 
 if __name__ == "__main__":
