@@ -71,13 +71,14 @@ def _flag(value, function, argument):
     return bool(value)
 
 
-def _existing(path, kind, directory_message=None):
-    """The path of a file that exists: a missing one raises MissingFileError, a folder DescriptionError-like InputError
-    with the tools' message, ``PATH: this is a directory, not KIND``."""
+def _existing(path, kind, directory_error=InputError):
+    """The path of a file that exists: a missing one raises MissingFileError, ``PATH: cannot open the KIND``; a folder
+    raises directory_error, ``PATH: this is a directory, not a KIND``, unless directory_error is None (the reader has
+    its own message for it)."""
     if not os.path.exists(path):
         raise MissingFileError(f"{path}: cannot open the {kind}", path)
-    if os.path.isdir(path):
-        raise (directory_message or InputError)(f"{path}: this is a directory, not a {kind}")
+    if directory_error is not None and os.path.isdir(path):
+        raise directory_error(f"{path}: this is a directory, not a {kind}")
     return path
 
 
@@ -343,8 +344,8 @@ class Turbine:
 
     Made by :meth:`from_yaml`, :meth:`from_dict`, :meth:`replace` or :func:`describe`, never by ``Turbine()``.
 
-    ``name``; ``path``, the description file it was read from or written to (None for one made in Python, which has
-    no file of its own); ``description``, the values as read-only nested dicts keyed as in the file (defaults filled
+    ``name``; ``path``, the description file it was read from, or that :func:`describe` wrote it to (None for one
+    made in Python, which has no file of its own; :meth:`to_yaml` writes a copy and leaves it); ``description``, the values as read-only nested dicts keyed as in the file (defaults filled
     in); ``performance``, the table (:class:`Performance`); ``summary`` and ``warnings``, those of the describe
     command for a turbine that :func:`describe` made (None and [] otherwise)."""
 
@@ -723,7 +724,7 @@ def _wind(wind):
     if _is_number(wind):
         return float(wind)
     if _is_path(wind):
-        return _existing(os.fspath(wind), "wind file", InputError)
+        return _existing(os.fspath(wind), "wind file", None)
     if isinstance(wind, np.ndarray):
         if wind.ndim == 2 and wind.shape[1] == 2 and np.issubdtype(wind.dtype, np.number):
             return wind[:, 0].astype(float).tolist(), wind[:, 1].astype(float).tolist()

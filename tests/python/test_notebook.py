@@ -32,9 +32,9 @@ def notebook(script):
 @pytest.fixture
 def kernel(tmp_path, monkeypatch):
     """A kernel of this very Python, so that it imports the discon under test (installed, editable or the build's)."""
-    spec = tmp_path / "kernels/discon-test"
-    spec.mkdir(parents=True)
-    (spec / "kernel.json").write_text(json.dumps({
+    folder = tmp_path / "kernels/discon-test"
+    folder.mkdir(parents=True)
+    (folder / "kernel.json").write_text(json.dumps({
         "argv": [sys.executable, "-Xfrozen_modules=off", "-m", "ipykernel_launcher", "-f", "{connection_file}"],
         "display_name": "discon tests", "language": "python"}))
     monkeypatch.setenv("JUPYTER_PATH", str(tmp_path))

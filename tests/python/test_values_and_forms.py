@@ -297,6 +297,8 @@ def test_type_errors_name_the_argument_and_its_forms(reference, call, message):
                                                                          "description"),
     (lambda tmp: discon.check(tmp), discon.InputError, "{tmp}: this is a directory, not a parameter file"),
     (lambda tmp: discon.read_parameters(tmp), discon.InputError, "{tmp}: this is a directory, not a parameter file"),
+    (lambda tmp: discon.simulate(EXAMPLES / "vorn5mw.yaml", PARAMETERS, tmp), discon.WindError,
+     "{tmp}: cannot read the wind file"),
     (lambda tmp: discon.sweep(discon.Turbine.from_yaml(EXAMPLES / "vorn5mw.yaml"), PARAMETERS, []),
      discon.InputError, "sweep(): winds is empty: give at least one wind speed"),
 ])
