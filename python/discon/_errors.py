@@ -12,10 +12,14 @@ class MissingFileError(Error, FileNotFoundError):
 
     def __init__(self, message, filename=None):
         super().__init__(message)
-        self.filename = filename
+        self.errno, self.strerror, self.filename = errno.ENOENT, message, filename
 
     def __str__(self):
         return self.args[0]
+
+    def __reduce__(self):
+        # OSError's own would drop the filename, which is no argument of its here.
+        return type(self), (self.args[0], self.filename)
 
 
 class InputError(Error, ValueError):

@@ -224,6 +224,9 @@ def test_the_exceptions_share_one_base(reference, tmp_path):
         with pytest.raises(FileNotFoundError, match="nope.*: cannot open the ") as raised:
             call()
         assert isinstance(raised.value, discon.Error) and raised.value.filename.startswith(str(tmp_path))
+        # As a worker process hands it back.
+        copied = pickle.loads(pickle.dumps(raised.value))
+        assert (str(copied), copied.filename, copied.errno) == (str(raised.value), raised.value.filename, 2)
 
 
 def test_dir_shows_only_the_api():
