@@ -1,6 +1,8 @@
 """The exceptions and the warning class of the package: one base, :class:`Error`, and a class per kind of fault, each
 also a subclass of the built-in exception a Python user would catch for it."""
 
+import errno
+
 
 class Error(Exception):
     """The base of every exception the package raises for a fault of its own (not a wrong argument type)."""
