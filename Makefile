@@ -1,9 +1,15 @@
-# The two commands: `make demo` (the closed-loop demo) and `make test` (every test).
+# The commands: `make demo` (the closed-loop demo), `make test` (every test) and `make python` (the Python package).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build demo test format lint clean
+# `make python`: the Python package in a virtual environment, whatever python3 comes first on PATH. The environment
+# is made from the Python that Debian's packages (pybind11, numpy, setuptools, wheel) are installed for, with its
+# system site packages, and the package built offline from this checkout; EDITABLE=1 installs it editable.
+PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || command -v python3)
+VENV ?= .venv
+
+.PHONY: deps build demo test format lint clean python
 
 deps:
 	@tools/install-deps.sh
@@ -17,6 +23,11 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+python: deps
+	$(PYTHON) -m venv --system-site-packages $(VENV)
+	$(VENV)/bin/python -m pip install --no-build-isolation --no-index --disable-pip-version-check $(if $(EDITABLE),-e) .
+	@echo "discon installed into $(VENV): $(VENV)/bin/python -c 'import discon'"
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

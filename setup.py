@@ -1,6 +1,7 @@
 """pip's build of the Python package: setuptools runs this checkout's own CMake build of the extension and takes the
-built files, so that `pip install --no-build-isolation .` needs nothing beyond Debian's packages (setuptools,
-pybind11, numpy, the compilers, CMake and yaml-cpp)."""
+built files, so that `pip install --no-build-isolation .` needs nothing beyond Debian's packages (setuptools, wheel,
+pybind11, numpy, the compilers, CMake and yaml-cpp). `make python` does it in a virtual environment; the checks of
+python/discon_build_backend.py run first, also when this file is run by hand."""
 
 import os
 import pathlib
@@ -13,6 +14,9 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(ROOT / "python"))
+import discon_build_backend  # noqa: E402,F401  (its checks run on import, before any build starts)
+
 VERSION = re.search(r"project\(discon VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
 
 
@@ -33,6 +37,16 @@ class CMakeBuild(build_ext):
         for built in (build / "python/discon").iterdir():
             if built.suffix == ".so":
                 shutil.copy2(built, package / built.name)
+        self._built_package = package
+
+    def copy_extensions_to_source(self):
+        """An editable install's copy into the checkout's package: the extension, and the controller library that
+        simulate() loads from beside it (both ignored by git)."""
+        super().copy_extensions_to_source()
+        source = ROOT / "python/discon"
+        for built in self._built_package.iterdir():
+            if built.name.startswith("libdiscon"):
+                shutil.copy2(built, source / built.name)
 
 
 setup(

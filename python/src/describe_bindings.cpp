@@ -28,14 +28,14 @@ void bindDescribe(py::module_& module)
                 py::gil_scoped_release released;
                 status = describe::runDescribeCommand(arguments, out, err);
             }
-            return py::make_tuple(status, out.str(), err.str());
+            return py::make_tuple(status, decodedText(out.str()), decodedText(err.str()));
         },
         py::arg("arguments"));
     module.def(
         "write_base",
         [](const TurbineHandle& handle, const std::string& path) {
             if (!tools::writeWholeFile(path, turbine::baseDescriptionText(handle->description))) {
-                throw py::value_error("cannot write " + path);
+                throw ArgumentError("cannot write " + path);
             }
         },
         py::arg("turbine"), py::arg("path"));

@@ -19,9 +19,11 @@
 #include "design_report.h"
 #include "discon_version.h"
 #include "interface/controller_entry.h"
+#include "output_capture.h"
 #include "parameter_check.h"
 #include "parameter_writer.h"
 #include "parameters/parameter_lookup.h"
+#include "performance_table.h"
 #include "stdout_capture.h"
 #include "tool_files.h"
 #include "tuning_rules.h"
@@ -37,6 +39,15 @@ std::mutex& processStateLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+py::str decodedText(const std::string& text)
+{
+    PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+    if (decoded == nullptr) {
+        throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::str>(decoded);
 }
 
 namespace {
@@ -64,9 +75,8 @@ TurbineHandle loadTurbine(const std::filesystem::path& path)
     return std::make_shared<Turbine>(turbine::loadTurbine(path.string()));
 }
 
-py::dict performance(const TurbineHandle& handle)
+py::dict performanceDict(const turbine::PerformanceTable& table)
 {
-    const turbine::PerformanceTable& table = handle->table;
     const std::size_t rows = table.tipSpeedRatios.size();
     const std::size_t columns = table.pitchDegrees.size();
     py::dict result;
@@ -122,23 +132,77 @@ py::dict descriptionDict(const TurbineHandle& handle)
     return result;
 }
 
-// Writes the description and, beside it, its table as NAME-cp.txt; returns the table's path.
+// Writes the description and, beside it, its table as NAME-performance.txt (the name discon-describe gives it);
+// returns the table's path.
 std::string writeTurbine(const TurbineHandle& handle, const std::filesystem::path& path)
 {
-    const std::filesystem::path table = path.parent_path() / (path.stem().string() + "-cp.txt");
+    const std::filesystem::path table = path.parent_path() / (path.stem().string() + "-performance.txt");
     // The table file names a wind speed; one from a file has none that the reader kept: the rated wind stands in.
     const turbine::TurbineDescription& d = handle->description;
     const std::vector<std::string> heading{"Rotor performance table of " + d.name + ", as read from " +
                                            handle->table.path};
     const double wind = turbine::ratedWindSpeed(*handle).value_or(d.operation.cutOutWind);
     if (!tools::writeWholeFile(table.string(), turbine::performanceTableText(handle->table, heading, wind))) {
-        throw py::value_error("cannot write " + table.string());
+        throw ArgumentError("cannot write " + table.string());
     }
     if (!tools::writeWholeFile(path.string(),
                                turbine::descriptionText(handle->description, table.filename().string()))) {
-        throw py::value_error("cannot write " + path.string());
+        throw ArgumentError("cannot write " + path.string());
     }
     return table.string();
+}
+
+// A description's text made here, read by the description's own reader: its line is one of that text, which the user
+// never sees, so the message keeps the key and the fault under the function's name instead.
+turbine::TurbineDescription parseMadeText(const std::string& text, const std::string& origin, const std::string& caller)
+{
+    try {
+        return turbine::parseTurbineDescription(text, origin);
+    } catch (const turbine::DescriptionError& error) {
+        std::string what = error.what();
+        const std::size_t lineEnd = what.find(": ", origin.size() + 1);
+        if (what.starts_with(origin + ":") && lineEnd != std::string::npos) {
+            what = caller + ": " + what.substr(lineEnd + 2);
+        }
+        throw turbine::DescriptionError(what);
+    }
+}
+
+std::vector<double> flatValues(const py::array_t<double, py::array::c_style | py::array::forcecast>& values)
+{
+    return {values.data(), values.data() + values.size()};
+}
+
+// A turbine from a description's text and the table's arrays (tsr x pitch, ct and cq None where absent), each checked
+// as its file would be: the table goes through its own reader too.
+TurbineHandle turbineFromParts(const std::string& text, const std::string& caller, const std::string& origin,
+                               const py::array_t<double>& tsr, const py::array_t<double>& pitch,
+                               const py::array_t<double>& cp, const std::optional<py::array_t<double>>& ct,
+                               const std::optional<py::array_t<double>>& cq)
+{
+    turbine::PerformanceTable table;
+    table.tipSpeedRatios = flatValues(tsr);
+    table.pitchDegrees = flatValues(pitch);
+    table.powerCoefficients = flatValues(cp);
+    table.thrustCoefficients = ct ? flatValues(*ct) : std::vector<double>{};
+    table.torqueCoefficients = cq ? flatValues(*cq) : std::vector<double>{};
+    const std::string tableName = caller + " performance";
+    turbine::TurbineDescription description = parseMadeText(text, caller, caller);
+    // The file it was read from, for a turbine restored from its values (the tuner's file header names it).
+    description.path = origin;
+    const double wind = description.operation.cutOutWind;
+    turbine::PerformanceTable checked;
+    try {
+        checked = turbine::parsePerformanceTable(turbine::performanceTableText(table, {}, wind), tableName);
+    } catch (const turbine::DescriptionError& error) {
+        std::string what = error.what();
+        const std::size_t lineEnd = what.find(": ", tableName.size() + 1);
+        if (what.starts_with(tableName + ":") && lineEnd != std::string::npos) {
+            what = caller + ": performance: " + what.substr(lineEnd + 2);
+        }
+        throw turbine::DescriptionError(what);
+    }
+    return std::make_shared<Turbine>(turbine::makeTurbine(std::move(description), std::move(checked)));
 }
 
 // The turbine with its controller section's keys replaced, added (an unknown key is the reader's to refuse) or, for
@@ -150,23 +214,13 @@ TurbineHandle withController(const TurbineHandle& handle, const std::map<std::st
     }
     const turbine::TurbineDescription& d = handle->description;
     const std::string text = turbine::descriptionText(d, d.rotor.performance, keys);
-    turbine::TurbineDescription changed;
-    try {
-        changed = turbine::parseTurbineDescription(text, d.path);
-    } catch (const turbine::DescriptionError& error) {
-        // The line is one of the text made here, which the user never sees: the key and the fault are what count.
-        std::string what = error.what();
-        const std::size_t lineEnd = what.find(": ", d.path.size() + 1);
-        if (what.starts_with(d.path + ":") && lineEnd != std::string::npos) {
-            what = "tune(): " + what.substr(lineEnd + 2);
-        }
-        throw turbine::DescriptionError(what);
-    }
-    return std::make_shared<Turbine>(turbine::makeTurbine(std::move(changed), handle->table));
+    return std::make_shared<Turbine>(
+        turbine::makeTurbine(parseMadeText(text, d.path.empty() ? "tune()" : d.path, "tune()"), handle->table));
 }
 
 // A tuning with the turbine it was made for and its report.
 struct TuningResult {
+    TurbineHandle original;
     TurbineHandle turbine;
     tune::Tuning tuning;
     tune::DesignReport report;
@@ -175,6 +229,7 @@ struct TuningResult {
 TuningResult tuneTurbine(const TurbineHandle& handle, const std::map<std::string, std::optional<double>>& controller)
 {
     TuningResult result;
+    result.original = handle;
     result.turbine = withController(handle, controller);
     result.tuning = tune::tuneTurbine(*result.turbine);
     result.report = tune::makeDesignReport(*result.turbine, result.tuning, "");
@@ -221,18 +276,20 @@ py::dict readParameters(const std::filesystem::path& path)
     }
     py::dict result;
     result["values"] = parameterDict(parameters);
-    result["messages"] = messages;
-    result["problem"] = problem;
+    result["log"] = decodedText(messages);
+    result["problem"] = decodedText(problem);
     return result;
 }
 
-py::dict checkFile(const std::filesystem::path& path, const TurbineHandle& turbine)
+py::dict checkFile(const std::filesystem::path& path, const TurbineHandle& turbine, bool live)
 {
     CheckResult result;
     std::string report;
+    std::string log;
     {
         py::gil_scoped_release released;
         const std::lock_guard<std::mutex> guard(processStateLock());
+        OutputCapture output(live);
         result = checkParameterFile(path.string());
         if (turbine) {
             checkAgainstTurbine(result, *turbine);
@@ -240,17 +297,50 @@ py::dict checkFile(const std::filesystem::path& path, const TurbineHandle& turbi
         std::ostringstream text;
         printCheckResult(text, result, false);
         report = text.str();
+        log = output.finish();
     }
     py::list findings;
     for (const Problem& problem : result.problems) {
         findings.append(py::make_tuple(problem.severity == Severity::error ? "error" : "warning", problem.line,
-                                       problem.key, problem.text));
+                                       decodedText(problem.key), decodedText(problem.text)));
     }
     py::dict out;
     out["findings"] = findings;
     out["status"] = exitStatus(result);
-    out["report"] = report;
+    out["report"] = decodedText(report);
+    out["log"] = decodedText(log);
     return out;
+}
+
+// Raises an exception of the package's Python classes (discon._errors) with the message decoded leniently.
+void raise(const char* name, const std::string& message, const std::string* log = nullptr)
+{
+    const py::object type = py::module_::import("discon._errors").attr(name);
+    py::object error = type(decodedText(message));
+    if (log != nullptr) {
+        error.attr("log") = decodedText(*log);
+    }
+    PyErr_SetObject(type.ptr(), error.ptr());
+}
+
+// pybind11 hands the exception over by value: the translator's type is void (*)(std::exception_ptr).
+void translateErrors(std::exception_ptr pending)  // NOLINT(performance-unnecessary-value-param)
+{
+    try {
+        if (pending) {
+            std::rethrow_exception(pending);
+        }
+    } catch (const turbine::DescriptionError& error) {
+        raise("DescriptionError", error.what());
+    } catch (const tune::TuningError& error) {
+        raise("TuningError", error.what());
+    } catch (const SimulationError& error) {
+        raise("SimulationError", error.what(), &error.log);
+    } catch (const WindError& error) {
+        raise("WindError", error.what());
+    } catch (const ArgumentError& error) {
+        raise("InputError", error.what());
+    }
 }
 
 }  // namespace
@@ -264,15 +354,18 @@ PYBIND11_MODULE(_discon, module)
     module.doc() = "The compiled part of the discon package; use the package itself.";
     module.attr("VERSION") = DISCON_VERSION_STRING;
 
-    py::register_exception<turbine::DescriptionError>(module, "DescriptionError", PyExc_ValueError);
-    py::register_exception<tune::TuningError>(module, "TuningError", PyExc_ValueError);
+    py::register_exception_translator(&translateErrors);
 
     const py::class_<turbine::Turbine, std::shared_ptr<turbine::Turbine>> turbineData(module, "TurbineData");
     module.def("load_turbine", &loadTurbine, py::arg("path"));
-    module.def("performance", &performance);
+    module.def("performance", [](const TurbineHandle& handle) { return performanceDict(handle->table); });
+    module.def("read_performance",
+               [](const std::string& path) { return performanceDict(turbine::readPerformanceTable(path)); });
     module.def("description", &descriptionDict);
     module.def("write_turbine", &writeTurbine, py::arg("turbine"), py::arg("path"));
-    module.def("turbine_path", [](const TurbineHandle& handle) { return handle->description.path; });
+    module.def("turbine_origin", [](const TurbineHandle& handle) { return handle->description.path; });
+    module.def("turbine_from_parts", &turbineFromParts, py::arg("text"), py::arg("caller"), py::arg("origin"),
+               py::arg("tsr"), py::arg("pitch"), py::arg("cp"), py::arg("ct"), py::arg("cq"));
 
     py::class_<TuningResult>(module, "TuningResult")
         .def_property_readonly("parameters", [](const TuningResult& r) { return parameterDict(r.tuning.parameters); })
@@ -289,6 +382,7 @@ PYBIND11_MODULE(_discon, module)
                                })
         .def_property_readonly("warnings", [](const TuningResult& r) { return r.report.warnings; })
         .def_property_readonly("notes", [](const TuningResult& r) { return r.report.notes; })
+        .def_property_readonly("unchanged", [](const TuningResult& r) { return r.turbine == r.original; })
         .def_property_readonly("turbine", [](const TuningResult& r) { return r.turbine; })
         .def_property_readonly("text",
                                [](const TuningResult& r) { return tune::parameterFileText(*r.turbine, r.tuning); })
@@ -296,7 +390,7 @@ PYBIND11_MODULE(_discon, module)
                                [](const TuningResult& r) { return tune::reportText(*r.turbine, r.tuning, r.report); });
     module.def("tune", &tuneTurbine, py::arg("turbine"), py::arg("controller"));
     module.def("read_parameters", &readParameters, py::arg("path"));
-    module.def("check", &checkFile, py::arg("path"), py::arg("turbine"));
+    module.def("check", &checkFile, py::arg("path"), py::arg("turbine"), py::arg("live"));
     bindSimulation(module);
 #ifdef DISCON_PYTHON_DESCRIBE
     bindDescribe(module);

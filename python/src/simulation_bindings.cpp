@@ -1,7 +1,8 @@
-// simulate() and sweep(): the simulator's own runs, with the GIL released and the loaded controller held by one
-// run at a time.
+// simulate() and sweep(): the simulator's own runs, with the GIL released, the loaded controller held by one run at
+// a time, its standard output captured and the interpreter's signals (Ctrl-C) heeded while it runs.
 
 #include <array>
+#include <chrono>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "bindings.h"
 #include "controller_loader.h"
 #include "number_text.h"
+#include "output_capture.h"
 #include "sim_options.h"
 #include "sim_output.h"
 #include "sim_run.h"
@@ -30,9 +32,39 @@ namespace {
 
 using namespace discon::sim;
 
-// The controller reported a failure, or a run could not be made; the message is the simulator's.
-struct SimulationError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// Looks for a pending signal every few milliseconds of a run that works with the GIL released: takes the GIL and runs
+// the interpreter's handlers, whose exception (KeyboardInterrupt) stops the run; it is raised once the run has unwound.
+// Outside the main thread the interpreter runs no handlers: the main thread gets the signal.
+class SignalWatch {
+public:
+    bool operator()()
+    {
+        if (++calls_ % kCallsPerLook != 0) {
+            return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < kInterval) {
+            return false;
+        }
+        last_ = now;
+        const py::gil_scoped_acquire acquired;
+        raised_ = PyErr_CheckSignals() != 0;
+        return raised_;
+    }
+    // With the GIL held again: the handler's exception, when one stopped the run.
+    void raiseIfStopped() const
+    {
+        if (raised_) {
+            throw py::error_already_set();
+        }
+    }
+
+private:
+    static constexpr int kCallsPerLook = 16;
+    static constexpr std::chrono::milliseconds kInterval{10};
+    int calls_ = 0;
+    bool raised_ = false;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
 template <std::size_t Columns>
@@ -46,10 +78,11 @@ py::array_t<double> rowsArray(const std::vector<std::array<double, Columns>>& ro
     return result;
 }
 
-// A controller loaded for the length of one call, with the process-wide lock held throughout.
+// A controller loaded for the length of one call, with the process-wide lock held and standard output captured
+// throughout.
 class ControllerSession {
 public:
-    explicit ControllerSession(const std::string& path) : guard_(processStateLock())
+    ControllerSession(const std::string& path, bool live) : guard_(processStateLock()), output_(live)
     {
         std::string error;
         library_ = loadController(path, error);
@@ -61,20 +94,34 @@ public:
     ControllerSession(const ControllerSession&) = delete;
     ControllerSession& operator=(const ControllerSession&) = delete;
     const LoadedLibrary& library() const { return library_; }
+    std::string output() { return output_.finish(); }
 
 private:
     std::lock_guard<std::mutex> guard_;
+    OutputCapture output_;
     LoadedLibrary library_;
 };
 
-RunSettings settingsFor(const TurbineHandle& turbine, const std::string& parameters)
+RunSettings settingsFor(const TurbineHandle& turbine, const std::string& parameters, int substeps, SignalWatch& watch)
 {
     RunSettings settings;
     settings.parameterFile = parameters;
     settings.outputName = "discon";
     settings.turbine = turbine.get();
+    settings.substeps = substeps;
+    settings.interrupted = [&watch] { return watch(); };
     return settings;
 }
+
+void checkSubsteps(int substeps)
+{
+    if (substeps < 1 || substeps > 1000) {
+        throw ArgumentError("bad substeps " + std::to_string(substeps) + ": expected a whole number from 1 to 1000");
+    }
+}
+
+// The failure with what the controller printed before it: the log is the run's, and the reason is often in it.
+[[noreturn]] void fail(const std::string& message, std::string log) { throw SimulationError(message, std::move(log)); }
 
 py::dict phaseDict(const PhaseMeans::Phase& phase, double outputStep)
 {
@@ -94,11 +141,11 @@ py::dict phaseDict(const PhaseMeans::Phase& phase, double outputStep)
 // wind: a steady speed, a wind file's path, or the samples (times, speeds).
 py::tuple simulate(const TurbineHandle& turbine, const std::string& parameters, const py::object& wind,
                    std::optional<double> duration, double turbulence, std::uint64_t seed, const std::string& library,
-                   double outputStep)
+                   double outputStep, int substeps, bool live)
 {
+    checkSubsteps(substeps);
     const auto refuse = [](const char* name, double value, const char* expected) {
-        throw py::value_error(std::string("bad ") + name + " " + turbine::formatNumber(value) + ": expected " +
-                              expected);
+        throw ArgumentError(std::string("bad ") + name + " " + turbine::formatNumber(value) + ": expected " + expected);
     };
     if (duration && !validDuration(*duration)) {
         refuse("duration", *duration, kDurationExpected);
@@ -131,6 +178,8 @@ py::tuple simulate(const TurbineHandle& turbine, const std::string& parameters, 
     std::vector<std::array<double, kRunCsvColumns>> rows;
     std::string error;
     std::string dropped;  // what a uniform wind file held that the run leaves out
+    std::string log;
+    SignalWatch watch;
     {
         py::gil_scoped_release released;
         std::optional<WindHistory> history;
@@ -147,14 +196,16 @@ py::tuple simulate(const TurbineHandle& turbine, const std::string& parameters, 
         }
         if (!history ||
             !planRun(std::move(*history), source, steady.has_value(), duration, turbulence, seed, plan, error)) {
-            throw SimulationError(error);
+            throw WindError(error);
         }
-        const ControllerSession session(library);
-        summary = flyRun(simulation, session.library(), plan, settingsFor(turbine, parameters), outputStep,
-                         [&](const Sample& sample) { rows.push_back(runCsvFields(sample)); });
+        ControllerSession session(library, live);
+        summary = flyRun(simulation, session.library(), plan, settingsFor(turbine, parameters, substeps, watch),
+                         outputStep, [&](const Sample& sample) { rows.push_back(runCsvFields(sample)); });
+        log = session.output();
     }
+    watch.raiseIfStopped();
     if (!summary.completed) {
-        throw SimulationError(simulation.failure);
+        fail(simulation.failure, log);
     }
     py::dict result;
     result["text"] = runSummaryText(summary, simulation, plan);
@@ -179,43 +230,54 @@ py::tuple simulate(const TurbineHandle& turbine, const std::string& parameters, 
         }
     }
     result["warnings"] = warnings;
+    result["log"] = decodedText(log);
     return py::make_tuple(rowsArray(rows), result);
 }
 
-py::array_t<double> sweep(const TurbineHandle& turbine, const std::string& parameters, const std::vector<double>& winds,
-                          const std::string& library)
+py::tuple sweep(const TurbineHandle& turbine, const std::string& parameters, const std::vector<double>& winds,
+                const std::string& library, int substeps, bool live)
 {
+    checkSubsteps(substeps);
     for (const double wind : winds) {
         if (!validSteadySpeed(wind)) {
-            throw py::value_error("bad wind " + turbine::formatNumber(wind) + ": expected " +
-                                  "a steady wind speed from 0 to 70 m/s");
+            throw ArgumentError("bad wind " + turbine::formatNumber(wind) + ": expected " +
+                                "a steady wind speed from 0 to 70 m/s");
         }
     }
     std::vector<std::array<double, kSweepCsvColumns>> rows;
+    std::string failure;
+    std::string log;
+    SignalWatch watch;
     {
         py::gil_scoped_release released;
-        const ControllerSession session(library);
-        const RunSettings settings = settingsFor(turbine, parameters);
+        ControllerSession session(library, live);
+        const RunSettings settings = settingsFor(turbine, parameters, substeps, watch);
         for (const double wind : winds) {
             SweepPoint point{};
-            std::string failure;
             if (!runSteadyPoint(session.library(), settings, wind, point, failure)) {
-                throw SimulationError(failure + " (steady wind " + turbine::formatFixed(wind, 2) + " m/s)");
+                failure += " (steady wind " + turbine::formatFixed(wind, 2) + " m/s)";
+                break;
             }
             rows.push_back(sweepCsvFields(point));
         }
+        log = session.output();
     }
-    return rowsArray(rows);
+    watch.raiseIfStopped();
+    if (!failure.empty()) {
+        fail(failure, log);
+    }
+    return py::make_tuple(rowsArray(rows), decodedText(log));
 }
 
 }  // namespace
 
 void bindSimulation(py::module_& module)
 {
-    py::register_exception<SimulationError>(module, "SimulationError", PyExc_RuntimeError);
     module.def("simulate", &simulate, py::arg("turbine"), py::arg("parameters"), py::arg("wind"), py::arg("duration"),
-               py::arg("turbulence"), py::arg("seed"), py::arg("library"), py::arg("output_step"));
-    module.def("sweep", &sweep, py::arg("turbine"), py::arg("parameters"), py::arg("winds"), py::arg("library"));
+               py::arg("turbulence"), py::arg("seed"), py::arg("library"), py::arg("output_step"), py::arg("substeps"),
+               py::arg("live"));
+    module.def("sweep", &sweep, py::arg("turbine"), py::arg("parameters"), py::arg("winds"), py::arg("library"),
+               py::arg("substeps"), py::arg("live"));
     module.def("csv_text", [](const std::string& header, const py::array_t<double, py::array::c_style>& rows) {
         std::string text = header;
         const std::size_t columns = rows.ndim() == 2 ? static_cast<std::size_t>(rows.shape(1)) : 0;

@@ -35,3 +35,15 @@ def reference_copy(tmp_path):
     description = tmp_path / "vorn5mw.yaml"
     description.write_text((EXAMPLES / "vorn5mw.yaml").read_text())
     return description
+
+
+def pytest_configure(config):
+    # The tunings' and runs' warnings are the tools' findings about the reference turbine, not faults of the tests;
+    # the tests that hold the package to issuing them catch them with pytest.warns.
+    config.addinivalue_line("filterwarnings", "ignore::discon.DisconWarning")
+
+
+def pytest_report_header(config):
+    import discon
+
+    return f"discon {discon.__version__} from {os.path.dirname(discon.__file__)}"

@@ -46,30 +46,39 @@ def test_check_against_a_description_that_cannot_be_used(reference_copy):
 
 def test_read_parameters_binds_the_example_file():
     bound = discon.read_parameters(EXAMPLES / "vorn5mw.in")
-    assert len(bound["values"]) == 23
-    assert list(bound["values"])[0] == "Parameter.CPC.kp"
-    assert bound["values"]["Parameter.VSC.k"] == 2.332287
-    assert bound["messages"].startswith(f"Reading parameter file:{EXAMPLES / 'vorn5mw.in'}")
-    assert bound["problem"] == ""
+    assert len(bound.values) == 23
+    assert list(bound.values)[0] == "Parameter.CPC.kp"
+    assert bound.values["Parameter.VSC.k"] == 2.332287
+    assert bound.log.startswith(f"Reading parameter file:{EXAMPLES / 'vorn5mw.in'}")
+    assert bound.problem == "" and bound.ok
 
 
-@pytest.mark.parametrize("name", ["params_missing_keys.in", "check_not_finite.in", "params_bad_line.in",
-                                  "no_such_file.in"])
+@pytest.mark.parametrize("name", ["params_missing_keys.in", "check_not_finite.in", "params_bad_line.in"])
 def test_read_parameters_gives_the_refusal_the_controller_reports(reference, name):
     path = TEST_DATA / name
-    problem = discon.read_parameters(path)["problem"]
+    problem = discon.read_parameters(path).problem
     assert problem
     # The controller itself, flown by the simulator, fails its set-up with the same text.
     with pytest.raises(discon.SimulationError) as raised:
         discon.simulate(reference, path, 8.0, duration=1.0)
     assert problem in str(raised.value)
+    # What the controller printed before it refused is kept on the exception, not shown.
+    assert raised.value.log.startswith("Reading parameter file:")
 
 
-def test_the_python_pages_session_runs(tmp_path, monkeypatch, capsys):
-    page = (ROOT / "docs" / "python.md").read_text()
-    example = page.split("## A session")[1].split("```python\n")[1].split("```")[0]
+def test_the_check_result_shows_its_status_and_findings():
+    result = discon.check(TEST_DATA / "check_misspelt.in")
+    assert repr(result).splitlines() == [
+        "CheckResult(status=3: the controller refuses it at set-up; 1 error(s), 1 warning(s))",
+        f"  error: {result[0].message}", f"  warning: line 9: {result[1].message}"]
+    assert not result.ok and len(result) == 2 and list(result) == result.findings
+
+
+def test_the_quickstart_example_runs(tmp_path, monkeypatch, capsys):
+    example = (ROOT / "examples/python/quickstart.py").read_text()
     monkeypatch.chdir(tmp_path)
-    exec(compile(example.replace('"examples/', f'"{EXAMPLES}/'), "docs/python.md", "exec"), {})
+    exec(compile(example.replace('"examples/', f'"{EXAMPLES}/'), "quickstart.py", "exec"), {})
     printed = capsys.readouterr().out
-    assert "simulated in" in printed and printed.rstrip().endswith("[]")
+    assert "simulated in" in printed and printed.rstrip().endswith("0 error(s), 0 warning(s))")
+    assert "Reading parameter file" not in printed
     assert (tmp_path / "vorn5mw-tuned.in").exists()

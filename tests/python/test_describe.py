@@ -3,7 +3,6 @@
 import os
 import pathlib
 
-import numpy as np
 import pytest
 
 import discon
@@ -49,24 +48,38 @@ def test_describe_writes_what_discon_describe_writes(tmp_path, base, model, opti
     assert turbine.summary.splitlines()[:5] == printed.splitlines()[:5]
     assert turbine.warnings == [line[len("warning: "):] for line in printed.splitlines()
                                 if line.startswith("warning: ")]
-    assert np.array_equal(turbine.performance.cp, discon.Turbine.from_yaml(tmp_path / "cli/turbine.yaml").performance.cp)
+    assert turbine.performance == discon.Turbine.from_yaml(tmp_path / "cli/turbine.yaml").performance
 
 
 def test_a_turbine_serves_as_the_base(reference, base):
     from_file = discon.describe(SMALL_MODEL, base=base)
     from_turbine = discon.describe(SMALL_MODEL, base=reference)
-    assert from_turbine.description == from_file.description | {"rotor": from_turbine.description["rotor"]}
-    assert np.array_equal(from_turbine.performance.cp, from_file.performance.cp)
+    assert from_turbine == from_file
+    # Nothing of a described turbine stays on disk without out=: it has no file of its own.
+    assert from_file.path is None and from_turbine.path is None
 
 
-@pytest.mark.parametrize("arguments, message", [
-    ({"base": None}, "without a base description the model gives no operation and limits"),
-    ({"base": EXAMPLES / "vorn5mw.yaml"}, "air_density"),
-    ({"base": "base.yaml", "fst": "missing.fst"}, "missing.fst: cannot open"),
+def test_a_base_may_hold_the_models_own_figures(tmp_path, base):
+    described = discon.describe(SMALL_MODEL, base=base, out=tmp_path / "full.yaml")
+    assert described.path == str(tmp_path / "full.yaml")
+    # The full description as a base: its figures are the model's, so the command's refusal does not apply.
+    assert discon.describe(SMALL_MODEL, base=tmp_path / "full.yaml") == described
+    text = (tmp_path / "full.yaml").read_text()
+    figure = next(line for line in text.splitlines() if line.startswith("  gearbox_ratio:"))
+    (tmp_path / "full.yaml").write_text(text.replace(figure, "  gearbox_ratio: 26.0"))
+    refusal = r"^[^\n]*drivetrain.gearbox_ratio: \"26.0\" in .*but the model gives 25 [^\n]*$"
+    with pytest.raises(discon.DescriptionError, match=refusal):
+        discon.describe(SMALL_MODEL, base=tmp_path / "full.yaml")
+
+
+@pytest.mark.parametrize("arguments, error, message", [
+    ({"base": None}, discon.DescriptionError, "without a base description the model gives no operation and limits"),
+    ({"base": EXAMPLES / "vorn5mw.yaml"}, discon.DescriptionError, "air_density"),
+    ({"base": "base.yaml", "fst": "missing.fst"}, discon.MissingFileError, "missing.fst: cannot open"),
 ])
-def test_describe_errors(tmp_path, base, arguments, message):
+def test_describe_errors(tmp_path, base, arguments, error, message):
     arguments = {"fst": SMALL_MODEL} | arguments
     if arguments["base"] == "base.yaml":
         arguments["base"] = base
-    with pytest.raises(discon.DescriptionError, match=message):
+    with pytest.raises(error, match=message):
         discon.describe(arguments.pop("fst"), **arguments)

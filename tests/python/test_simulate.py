@@ -37,23 +37,25 @@ def test_simulate_is_discon_sim_bit_for_bit(reference, tmp_path, wind, options):
     assert (tmp_path / "python.csv").read_bytes() == csv
     table = np.loadtxt(tmp_path / "run.csv", delimiter=",", skiprows=1)
     assert np.array_equal(result.generator_speed, table[:, 3])
-    assert np.array_equal(result.columns["pitch [deg]"], table[:, 5])
+    assert np.array_equal(result.pitch, table[:, 5]) and result.units["pitch"] == "deg"
     # The summary as the simulator prints it, all but the wall time of its first line.
-    summary = result.summary["text"].splitlines()
+    summary = result.summary.splitlines()
     printed = out.splitlines()
     printed = printed[next(i for i, line in enumerate(printed) if " simulated in " in line):]
     assert printed[1:len(summary)] == summary[1:]
     assert printed[0].split(" simulated in ")[0] == summary[0].split(" simulated in ")[0]
-    assert result.summary["settled"]
-    assert result.summary["settling_time"] == float(printed[0].split(" after ")[1].split(" s ")[0])
+    assert result.settled
+    assert result.settling_time == float(printed[0].split(" after ")[1].split(" s ")[0])
 
 
 def test_wind_samples_fly_as_the_wind_file(reference):
     times, speeds = np.loadtxt(STEP, comments="#", unpack=True)
     from_file = discon.simulate(reference, PARAMETERS, STEP, duration=105.0)
     from_samples = discon.simulate(reference, PARAMETERS, (times, speeds), duration=105.0)
+    from_rows = discon.simulate(reference, PARAMETERS, np.column_stack([times, speeds]), duration=105.0)
     for name in from_file.columns:
-        assert np.array_equal(from_file.columns[name], from_samples.columns[name])
+        assert np.array_equal(from_file[name], from_samples[name])
+        assert np.array_equal(from_file[name], from_rows[name])
 
 
 def test_a_tuning_flies_as_its_written_file(reference, tmp_path):
@@ -69,9 +71,20 @@ def test_sweep_is_discon_sim_sweep(reference, tmp_path):
     assert status == 0
     table = np.loadtxt(tmp_path / "sweep.csv", delimiter=",", skiprows=1)
     result = discon.sweep(reference, PARAMETERS, [6, 10, 14])
-    for i, header in enumerate(result.headers):
-        assert np.array_equal(result.columns[header], table[:, i]), header
+    for i, name in enumerate(result.columns):
+        assert np.array_equal(result[name], table[:, i]), name
     assert result.valid.all() and result.settled.all()
+    result.to_csv(tmp_path / "python.csv")
+    assert (tmp_path / "python.csv").read_bytes().splitlines()[0] == csv.splitlines()[0]
+    assert np.array_equal(np.loadtxt(tmp_path / "python.csv", delimiter=",", skiprows=1), table)
+
+
+@pytest.mark.parametrize("substeps", [1, 8])
+def test_substeps_are_discon_sims(reference, tmp_path, substeps):
+    status, _, _, csv = simulator(tmp_path, "--wind", 13, "--duration", 20, "--substeps", substeps)
+    assert status == 0
+    discon.simulate(reference, PARAMETERS, 13, duration=20.0, substeps=substeps).to_csv(tmp_path / "python.csv")
+    assert (tmp_path / "python.csv").read_bytes() == csv
 
 
 @pytest.mark.parametrize("text", ["0 8\n10 -1\n", "0 8,5\n", "0 8\n0 9\n", "# nothing\n"])
@@ -80,7 +93,7 @@ def test_a_bad_wind_file_raises_the_simulators_message(reference, tmp_path, text
     wind.write_text(text)
     status, _, err, _ = simulator(tmp_path, "--wind", wind)
     assert status == 2
-    with pytest.raises(discon.SimulationError) as raised:
+    with pytest.raises(discon.WindError) as raised:
         discon.simulate(reference, PARAMETERS, str(wind))
     assert err == f"discon-sim: {raised.value}\n"
 
@@ -92,7 +105,7 @@ def test_a_bad_wind_file_raises_the_simulators_message(reference, tmp_path, text
     (([0, 10, 20], [8, 9]), "the times and the wind speeds differ in length (3 and 2)"),
 ])
 def test_bad_wind_samples(reference, wind, message):
-    with pytest.raises(discon.SimulationError, match="^" + message.replace("(", r"\(").replace(")", r"\)") + "$"):
+    with pytest.raises(discon.WindError, match="^" + message.replace("(", r"\(").replace(")", r"\)") + "$"):
         discon.simulate(reference, PARAMETERS, wind)
 
 
@@ -102,17 +115,19 @@ def test_bad_wind_samples(reference, wind, message):
     ({"wind": 8, "turbulence": 1.0}, "bad turbulence 1: expected an intensity from 0 up to"),
     ({"wind": 8, "seed": -1}, "bad seed -1: expected a whole number from 0"),
     ({"wind": 8, "output_step": 0.02}, "bad output_step 0.02: expected a whole multiple of 0.0125 s, at most 1e6 s"),
+    ({"wind": 8, "substeps": 0}, "bad substeps 0: expected a whole number from 1 to 1000"),
 ])
 def test_bad_arguments(reference, arguments, message):
-    with pytest.raises(ValueError, match="^" + message.replace("(", r"\(").replace(")", r"\)")):
+    with pytest.raises(discon.InputError, match="^" + message.replace("(", r"\(").replace(")", r"\)")):
         discon.simulate(reference, PARAMETERS, **arguments)
 
 
 def test_a_library_that_cannot_be_loaded(reference, tmp_path):
-    missing = tmp_path / "missing.so"
-    _, _, err, _ = simulator(tmp_path, "--library", missing)
+    broken = tmp_path / "broken.so"
+    broken.write_text("not a library\n")
+    _, _, err, _ = simulator(tmp_path, "--library", broken)
     with pytest.raises(discon.SimulationError) as raised:
-        discon.simulate(reference, PARAMETERS, 8.0, library=missing)
+        discon.simulate(reference, PARAMETERS, 8.0, library=broken)
     assert err == f"discon-sim: {raised.value}\n"
 
 

@@ -20,13 +20,10 @@ def test_performance_is_the_table_file(reference):
 
 def test_to_yaml_reads_back_as_the_same_turbine(reference, tmp_path):
     table = reference.to_yaml(tmp_path / "copy.yaml")
-    assert table == str(tmp_path / "copy-cp.txt")
+    assert table == str(tmp_path / "copy-performance.txt")
     copy = discon.Turbine.from_yaml(tmp_path / "copy.yaml")
-    original = reference.description
-    written = copy.description
-    original["rotor"].pop("performance"), written["rotor"].pop("performance")
-    assert written == original
-    assert np.array_equal(copy.performance.cp, reference.performance.cp)
+    assert copy == reference and copy.path == str(tmp_path / "copy.yaml")
+    assert copy.description["rotor"]["performance"] == "copy-performance.txt"
     # The tuner's command line, run on the written files, writes the same parameter file as on the example.
     for source, name in ((EXAMPLES / "vorn5mw.yaml", "a.in"), (tmp_path / "copy.yaml", "b.in")):
         assert run(TUNE, source, "-o", tmp_path / name)[0] in (0, 1)
@@ -74,8 +71,8 @@ def test_tune_writes_what_discon_tune_writes(reference_copy, tmp_path, controlle
 
     # The parameters are the file's 23 values in its order; the library's reader binds exactly them.
     bound = discon.read_parameters(tmp_path / "python.in")
-    assert list(tuning.parameters.items()) == list(bound["values"].items())
-    assert bound["problem"] == ""
+    assert list(tuning.parameters.items()) == list(bound.values.items())
+    assert bound.problem == ""
 
     # The report's two tables, against the CSV that discon-tune writes with them side by side on the wind speed,
     # each column to the decimals it is written with there.
@@ -85,9 +82,8 @@ def test_tune_writes_what_discon_tune_writes(reference_copy, tmp_path, controlle
     winds = tuning.operating_points["wind"]
     above = np.isin(winds, tuning.pitch_design["wind"])
     for table, select in ((tuning.operating_points, np.ones(len(winds), bool)), (tuning.pitch_design, above)):
-        units = tuning.units["operating_points" if table is tuning.operating_points else "pitch_design"]
-        for name, values in table.items():
-            header = f"{name} [{units[name]}]" if units[name] else name
+        for header, name in zip(table._headers, table.columns):
+            values = table[name]
             column = headers.index(header)
             texts = [row[column] for row, chosen in zip(rows, select) if chosen]
             decimals = max(len(text.split(".")[1]) if "." in text else 0 for text in texts)
@@ -108,3 +104,7 @@ def test_tune_checks_its_keywords_as_the_description_reader_does(reference, cont
 def test_tune_refuses_text_for_a_number(reference):
     with pytest.raises(TypeError, match="pitch_damping must be a number"):
         discon.tune(reference, pitch_damping="0.7")
+
+
+def test_tune_takes_a_description_path(reference):
+    assert discon.tune(EXAMPLES / "vorn5mw.yaml") == discon.tune(reference)

@@ -156,6 +156,32 @@ TEST_F(RecordedRun, HostFillsTheRecordsAsACommonHostDoes)
     }
 }
 
+TEST_F(RecordedRun, AnInterruptedRunStopsBeforeTheNextInterval)
+{
+    RunSettings settings;
+    settings.parameterFile = "vorn5mw.in";
+    settings.settle = false;
+    settings.turbine = &referenceTurbine();
+    int asked = 0;
+    settings.interrupted = [&asked] { return ++asked > 3; };
+    const WindInput wind{steadyWind(12.0), {}};
+    Simulation simulation;
+    int samples = 0;
+    EXPECT_FALSE(
+        runSimulation(simulation, library_, wind, settings, 10.0, 1, [&samples](const Sample&) { ++samples; }));
+    EXPECT_EQ(simulation.failure, "interrupted");
+    // The first call and three ordinary ones; no last call, which would be a fifth.
+    EXPECT_EQ(count_(), 4);
+    EXPECT_EQ(samples, 4);
+
+    // A steady point stops the same way, within its settling windows.
+    asked = 0;
+    SweepPoint point{};
+    std::string failure;
+    EXPECT_FALSE(runSteadyPoint(library_, settings, 12.0, point, failure));
+    EXPECT_EQ(failure, "interrupted");
+}
+
 TEST(ControllerFailure, StopsTheRunWithTheLibrarysMessage)
 {
     std::string error;

@@ -28,7 +28,7 @@ fail() {
 
 shopt -s dotglob
 for entry in "$source_dir"/*; do
-  case $(basename "$entry") in build* | out | .git) ;; *) cp -a "$entry" "$copy/" ;; esac
+  case $(basename "$entry") in build* | out | .git | .venv) ;; *) cp -a "$entry" "$copy/" ;; esac
 done
 "$cmake" -S "$copy" -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER="$cc" \
   -DCMAKE_CXX_COMPILER="$cxx" -DDISCON_BUILD_TESTS=OFF -DDISCON_BUILD_BENCH=OFF -DDISCON_BUILD_CI_PROGRAMS=OFF \

@@ -122,6 +122,10 @@ bool startSimulation(Simulation& simulation, const LoadedLibrary& library, const
 
 bool advanceSimulation(Simulation& simulation)
 {
+    if (simulation.settings.interrupted && simulation.settings.interrupted()) {
+        simulation.failure = "interrupted";
+        return false;
+    }
     const Turbine& turbine = *simulation.settings.turbine;
     const int substeps = simulation.settings.substeps;
     const double h = kControllerInterval / substeps;

@@ -29,6 +29,9 @@ struct RunSettings {
     // holds the turbine; the settling is never sampled.
     bool settle = true;
     const Turbine* turbine = nullptr;  // the turbine flown; it outlives the run
+    // Asked before each controller interval, when set: true stops the run there as a failure "interrupted" (a host
+    // whose user may stop a long run, such as an interpreter's Ctrl-C).
+    std::function<bool()> interrupted;
 };
 
 // One closed-loop run: the turbine, the host's buffers and the count of controller calls made.
