@@ -18,8 +18,9 @@ turbine::SteadyControl steadyControlOf(const ControllerParameters& parameters);
 // (dP/dOmega) / (J Omega). The speed filter and the actuators are left out, as in the design.
 struct LoopPoint {
     PitchDesignPoint design;
-    double gainFactor = 0.0;        // G = 1 / (1 + theta / theta_K)
+    double gainFactor = 0.0;        // G: the law's gain over the file's kp (1 / (1 + theta / theta_K) without table)
     double scheduledGain = 0.0;     // the law's gain kp G, s
+    double integralTime = 0.0;      // the law's Ti there, s
     double loopGain = 0.0;          // L = kp G B, 1/s
     double speedFeedback = 0.0;     // A of the local plant, 1/s
     double designRatio = 0.0;       // L / L*: the law's gain over the designed gain
