@@ -94,8 +94,8 @@ std::string demandRateText(const Simulation& simulation)
     const turbine::LimitsDescription& limits = simulation.settings.turbine->description.limits;
     char text[320];
     std::snprintf(text, sizeof text,
-                  "largest demand rates, call to call: torque %.0f N m/s at %.2f s (limits.max_torque_rate %g), pitch "
-                  "%.3f deg/s at %.2f s (limits.max_pitch_rate %.3f deg/s)\n",
+                  "largest demand rates, call to call: torque %.1f N m/s at %.2f s (limits.max_torque_rate %g), pitch "
+                  "%.4f deg/s at %.2f s (limits.max_pitch_rate %.4f deg/s)\n",
                   rates.torque, rates.torqueTime, limits.maxTorqueRate, rates.pitch * 180.0 / std::numbers::pi,
                   rates.pitchTime, limits.maxPitchRate * 180.0 / std::numbers::pi);
     return text;
