@@ -118,8 +118,8 @@ py::dict descriptionDict(const TurbineHandle& handle)
                                    {"filter_corner_frequency", c.filterCornerFrequency}});
     controller["region_2_start"] = c.region2Start ? py::cast(*c.region2Start) : py::none();
     controller["region_2_gain"] = c.region2Gain ? py::cast(*c.region2Gain) : py::none();
-    controller["region_3_torque"] =
-        c.region3Torque == turbine::Region3Torque::constantTorque ? "constant_torque" : "constant_power";
+    controller["region_3_torque"] = c.region3Torque == turbine::Region3Torque::constantTorque ? "constant_torque"
+                                                                                              : "constant_power";
     result["controller"] = controller;
     return result;
 }

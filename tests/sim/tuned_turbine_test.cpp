@@ -243,9 +243,10 @@ TEST_F(TunedTurbine, InTurbulentWindTheDemandsNeverOutrunTheActuators)
 {
     // The reference turbine, and the same with a pitch actuator of 2 deg/s.
     const std::string reference = DISCON_EXAMPLES_DIR "/vorn5mw.yaml";
-    std::ofstream(dir_ / "slow.yaml") << replaced(
-        replaced(readFile(reference), "performance: vorn5mw-cp.txt", "performance: " DISCON_EXAMPLES_DIR "/vorn5mw-cp.txt"),
-        "max_pitch_rate: 0.1396263    # 8 deg/s", "max_pitch_rate: 0.03490659   # 2 deg/s");
+    std::ofstream(dir_ / "slow.yaml") << replaced(replaced(readFile(reference), "performance: vorn5mw-cp.txt",
+                                                           "performance: " DISCON_EXAMPLES_DIR "/vorn5mw-cp.txt"),
+                                                  "max_pitch_rate: 0.1396263    # 8 deg/s",
+                                                  "max_pitch_rate: 0.03490659   # 2 deg/s");
     constexpr double kTorqueRate = 15000.0;  // N m/s, limits.max_torque_rate
     const struct {
         std::string description;
@@ -287,9 +288,9 @@ TEST_F(TunedTurbine, WhereARaisedMinimumSpeedBindsTheRotorRunsAtIt)
 {
     // The reference rotor with its minimum speed raised to 0.9 rad/s, which binds below 7.5 m/s.
     const std::string reference = DISCON_EXAMPLES_DIR "/vorn5mw.yaml";
-    std::ofstream(dir_ / "raised.yaml") << replaced(
-        replaced(readFile(reference), "performance: vorn5mw-cp.txt", "performance: " DISCON_EXAMPLES_DIR "/vorn5mw-cp.txt"),
-        "min_rotor_speed: 0.7233221", "min_rotor_speed: 0.9");
+    std::ofstream(dir_ / "raised.yaml") << replaced(replaced(readFile(reference), "performance: vorn5mw-cp.txt",
+                                                             "performance: " DISCON_EXAMPLES_DIR "/vorn5mw-cp.txt"),
+                                                    "min_rotor_speed: 0.7233221", "min_rotor_speed: 0.9");
     tune("raised.yaml", "tuned.in");
     const std::vector<Row> rows = fly("raised.yaml", "tuned.in", "7", "seven", "--duration 60 --output-step 1");
     ASSERT_FALSE(rows.empty());

@@ -206,9 +206,8 @@ double optimalSpeed(const turbine::Turbine& turbine, const Tuning& tuning, doubl
 TEST_F(GainSchedule, RegionOneAndAHalfKeepsTheOptimalSpeedDownToTheMinimum)
 {
     // The reference rotor with its minimum speed raised to 0.9 rad/s: the optimum reaches it only at 7.5 m/s.
-    const std::string raised = write(
-        "raised.yaml", replaced(fileText(writeReference("r.yaml")), "min_rotor_speed: 0.7233221",
-                                "min_rotor_speed: 0.9"));
+    const std::string raised = write("raised.yaml", replaced(fileText(writeReference("r.yaml")),
+                                                             "min_rotor_speed: 0.7233221", "min_rotor_speed: 0.9"));
     for (const std::string& description : {writeReference("vorn5mw.yaml"), raised, writeDirectDrive()}) {
         SCOPED_TRACE(description);
         const turbine::Turbine turbine = turbine::loadTurbine(description);
@@ -219,8 +218,8 @@ TEST_F(GainSchedule, RegionOneAndAHalfKeepsTheOptimalSpeedDownToTheMinimum)
         std::printf("%s: region 2 from %.3f %% above the minimum speed; ramp loop omega_n %.3f rad/s, zeta %.3f\n",
                     turbine.description.name.c_str(), 100.0 * region.width, region.filteredFrequency,
                     region.filteredDamping);
-        EXPECT_EQ(p.Omega_g_1To1_5, turbine.description.drivetrain.gearboxRatio *
-                                        turbine.description.operation.minRotorSpeed);
+        EXPECT_EQ(p.Omega_g_1To1_5,
+                  turbine.description.drivetrain.gearboxRatio * turbine.description.operation.minRotorSpeed);
         EXPECT_GT(region.filteredDamping, 0.0);
         for (double wind = turbine.description.operation.cutInWind; wind < tuning.ratedWindSpeed; wind += 0.05) {
             const double optimum = optimalSpeed(turbine, tuning, wind);
@@ -252,7 +251,8 @@ TEST_F(GainSchedule, RegionOneAndAHalfKeepsTheOptimalSpeedDownToTheMinimum)
     const turbine::TurbineDescription& d = high.description;
     const double limited = turbine::aerodynamicPower(high, 7.0, d.operation.minRotorSpeed, d.limits.minPitch) *
                            d.drivetrain.gearboxEfficiency * d.drivetrain.generatorEfficiency;
-    const double steady = turbine::steadyPoint(high, steadyControlOf(tuneTurbine(high).parameters), 7.0).electricalPower;
+    const double steady = turbine::steadyPoint(high, steadyControlOf(tuneTurbine(high).parameters), 7.0)
+                              .electricalPower;
     std::printf("raised minimum at 7 m/s: %.2f kW against %.2f kW at the minimum speed (%+.3f %%)\n", steady / 1e3,
                 limited / 1e3, 100.0 * (steady / limited - 1.0));
     EXPECT_NEAR(steady / limited, 1.0, 0.005);

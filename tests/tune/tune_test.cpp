@@ -63,8 +63,7 @@ void expectSameBinding(const ControllerParameters& written, const ControllerPara
 TEST_F(TuneFiles, TheReferenceTurbineGetsTheExampleFilesValues)
 {
     // The example file's k, region-1.5 ramp (region 2 from 1.3x the minimum speed) and two-parameter schedule.
-    const std::string description = writeReference("vorn5mw.yaml",
-                                                   "  region_2_gain: 2.332287\n  region_2_start: 1.3");
+    const std::string description = writeReference("vorn5mw.yaml", "  region_2_gain: 2.332287\n  region_2_start: 1.3");
     const Run run = tune({description, "-o", path("tuned.in"), "--schedule", "theta_K"});
     EXPECT_EQ(run.status, 1) << run.out << run.err;  // the speed loop's warnings, as from the table alone
     const ControllerParameters tuned = boundParameters(path("tuned.in"));

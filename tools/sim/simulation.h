@@ -34,8 +34,8 @@ struct RunSettings {
 // The largest change of each demand from one ordinary call to the next over the run (the settling left out), per
 // second of the interval: what the actuators are asked to follow.
 struct DemandRates {
-    double torque = 0.0;  // N m/s
-    double pitch = 0.0;   // rad/s
+    double torque = 0.0;      // N m/s
+    double pitch = 0.0;       // rad/s
     double torqueTime = 0.0;  // s, when the largest torque step came
     double pitchTime = 0.0;
 };

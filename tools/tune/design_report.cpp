@@ -212,9 +212,9 @@ std::string scheduleText(const Tuning& tuning)
            " deg, kp = c (2 zeta omega_n + A_fit) / B_fit, Ti = (2 zeta omega_n + A_fit) / omega_n^2; kp, Ti and "
            "theta_K of the fit are written for hosts without it\n"
            "  margin        c = " +
-           formatNumber(tuning.margin.first) + " at " + formatNumber(first.windSpeed) + " m/s, rising linearly to 1 at " +
-           formatFixed(tuning.ratedWindSpeed + tuning.margin.riseWind, 2) + " m/s (rated + " +
-           formatNumber(tuning.margin.riseWind) +
+           formatNumber(tuning.margin.first) + " at " + formatNumber(first.windSpeed) +
+           " m/s, rising linearly to 1 at " + formatFixed(tuning.ratedWindSpeed + tuning.margin.riseWind, 2) +
+           " m/s (rated + " + formatNumber(tuning.margin.riseWind) +
            "): the rigid model overstates a flexible rotor's margin just above rated\n";
 }
 
@@ -228,7 +228,8 @@ std::string region15Text(const turbine::Turbine& turbine, const Tuning& tuning)
     if (r.fromRegion2Start) {
         text += " (controller.region_2_start " + formatNumber(*d.controller.region2Start) + ")";
     } else {
-        text += ": the widest ramp that keeps the steady speed within " + formatNumber(100.0 * kRegion15SpeedTolerance) +
+        text += ": the widest ramp that keeps the steady speed within " +
+                formatNumber(100.0 * kRegion15SpeedTolerance) +
                 " % of the optimum wherever the optimum lies above the minimum";
     }
     text += "; at " + formatFixed(r.bindingWind, 2) + " m/s, where the optimum is the minimum, the rotor runs " +

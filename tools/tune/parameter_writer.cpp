@@ -56,7 +56,7 @@ std::map<std::string, std::string, std::less<>> comments(const turbine::Turbine&
                        formatFixed(tuning.optimum.tipSpeedRatio, 4) + " and pitch " + deg(d.limits.minPitch);
     c["theta_fine"] = "theta_fine: pitch above which regions 2 and 2.5 demand rated torque [rad] (" +
                       deg(p.theta_fine) + "): controller.fine_pitch";
-        c["M_g_max"] = "M_g_max: upper torque limit [N m]: limits.max_torque";
+    c["M_g_max"] = "M_g_max: upper torque limit [N m]: limits.max_torque";
     c["M_g_min"] = "M_g_min: lower torque limit [N m]: limits.min_torque";
     c["P_a_rated"] = "P_a_rated: rated mechanical power at the generator [W]: rated electrical power / generator "
                      "efficiency = " +
@@ -91,10 +91,10 @@ std::map<std::string, std::string, std::less<>> comments(const turbine::Turbine&
     const Region15& region = tuning.region15;
     c["Omega_g_1_5To2"] =
         region.fromRegion2Start
-            ? "Omega_g_1_5To2: start of region 2 [rad/s] (" + rpm(p.Omega_g_1_5To2) + "): " +
-                  formatNumber(*d.controller.region2Start) + " x Omega_g_1To1_5 (controller.region_2_start)"
-            : "Omega_g_1_5To2: start of region 2 [rad/s] (" + rpm(p.Omega_g_1_5To2) + "): " +
-                  formatFixed(1.0 + region.width, 5) +
+            ? "Omega_g_1_5To2: start of region 2 [rad/s] (" + rpm(p.Omega_g_1_5To2) +
+                  "): " + formatNumber(*d.controller.region2Start) + " x Omega_g_1To1_5 (controller.region_2_start)"
+            : "Omega_g_1_5To2: start of region 2 [rad/s] (" + rpm(p.Omega_g_1_5To2) +
+                  "): " + formatFixed(1.0 + region.width, 5) +
                   " x Omega_g_1To1_5, the widest ramp that keeps the steady speed within 1 % of the optimum where "
                   "the optimum lies above the minimum speed";
     c["Enable"] = "Enable: 1 the control law works on the filtered generator speed [-]";
@@ -125,8 +125,7 @@ std::string listText(const std::vector<double>& values)
 std::string pitchExtras(const turbine::Turbine& turbine, const Tuning& tuning)
 {
     std::string text = commentLine("theta_rate_max: largest pitch rate of the demand [rad/s] (" +
-                                   formatFixed(tuning.theta_rate_max / kDegree, 3) +
-                                   " deg/s): limits.max_pitch_rate");
+                                   formatFixed(tuning.theta_rate_max / kDegree, 3) + " deg/s): limits.max_pitch_rate");
     text += "Parameter.CPC.theta_rate_max = " + formatNumber(tuning.theta_rate_max) + "\n";
     if (tuning.schedule != Schedule::table) {
         return text;
@@ -142,8 +141,8 @@ std::string pitchExtras(const turbine::Turbine& turbine, const Tuning& tuning)
                         "(integral gain c omega_n^2 / B_fit), omega_n " +
                         formatNumber(d.controller.pitchNaturalFrequency) + " rad/s, zeta " +
                         formatNumber(d.controller.pitchDamping) + "; c, the near-rated margin, rises from " +
-                        formatNumber(tuning.margin.first) + " at " + formatNumber(first.windSpeed) +
-                        " m/s to 1 at " + formatFixed(tuning.ratedWindSpeed + tuning.margin.riseWind, 2) + " m/s");
+                        formatNumber(tuning.margin.first) + " at " + formatNumber(first.windSpeed) + " m/s to 1 at " +
+                        formatFixed(tuning.ratedWindSpeed + tuning.margin.riseWind, 2) + " m/s");
     text += commentLine("GS.theta: breakpoints, the pitch holding rated power at each design wind speed [rad]");
     text += "Parameter.CPC.GS.theta = " + listText(tuning.table.theta) + "\n";
     text += commentLine("GS.kp: proportional gain at each breakpoint [s]");

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 
 #include "description_error.h"
@@ -99,8 +99,8 @@ int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out,
                 options.schedule = value == "table" ? Schedule::table : Schedule::thetaK;
             } else if (argument == "--near-rated-margin") {
                 if (!parseMargin(value, options.margin)) {
-                    return usageError(err, "--near-rated-margin takes C or C,DV with 0 < C <= 1 and DV > 0, not " +
-                                               value);
+                    return usageError(err,
+                                      "--near-rated-margin takes C or C,DV with 0 < C <= 1 and DV > 0, not " + value);
                 }
             } else {
                 (argument == "--report" ? reportFolder : output) = value;

@@ -320,12 +320,12 @@ Tuning tuneTurbine(const turbine::Turbine& turbine, const TuneOptions& options)
                                   "rated speed");
     }
 
-    // 3. Region 2.5: the line through the region-3 torque (P_a_rated / w3, or M_g_rated with constant torque) at w3 = region_3_start x Omega_g_rated with
-    // synchronous speed ws = w3 / (1 + slip): a_2_5 = (P_a_rated / w3) / (w3 - ws), b_2_5 = -a_2_5 ws. It starts where
-    // it meets k w^2, at the lower root of k w^2 - a_2_5 w - b_2_5 = 0. When that point lies at or above w3 (or the
-    // line never meets the curve), region 2 would run into the torque limit below rated speed and overshoot rated
-    // power: region 2.5 is left empty and region 3 (constant power) begins where k w^3 reaches P_a_rated, so that the
-    // torque stays continuous and the power never exceeds P_a_rated.
+    // 3. Region 2.5: the line through the region-3 torque (P_a_rated / w3, or M_g_rated with constant torque) at w3 =
+    // region_3_start x Omega_g_rated with synchronous speed ws = w3 / (1 + slip): a_2_5 = (P_a_rated / w3) / (w3 - ws),
+    // b_2_5 = -a_2_5 ws. It starts where it meets k w^2, at the lower root of k w^2 - a_2_5 w - b_2_5 = 0. When that
+    // point lies at or above w3 (or the line never meets the curve), region 2 would run into the torque limit below
+    // rated speed and overshoot rated power: region 2.5 is left empty and region 3 (constant power) begins where k w^3
+    // reaches P_a_rated, so that the torque stays continuous and the power never exceeds P_a_rated.
     const double w3 = d.controller.region3Start * p.Omega_g_rated;
     tuning.region3Speed = w3;
     tuning.synchronousSpeed = w3 / (1.0 + d.controller.region25Slip);
@@ -431,8 +431,8 @@ Tuning tuneTurbine(const turbine::Turbine& turbine, const TuneOptions& options)
             // The generator's own feedback is P_a_rated / (eta_gb Omega^2) / J under constant power, none under
             // constant torque.
             TorqueModeCost& cost = tuning.torqueModes;
-            cost.constantPowerFeedback = point.speedFeedback + (constantPowerFeedback - generatorFeedback) /
-                                                                   tuning.inertia;
+            cost.constantPowerFeedback = point.speedFeedback +
+                                         (constantPowerFeedback - generatorFeedback) / tuning.inertia;
             cost.constantTorqueFeedback = point.speedFeedback - generatorFeedback / tuning.inertia;
             cost.constantPowerGain = (tuning.targetLoopGain + cost.constantPowerFeedback) / point.plantGain;
             cost.constantTorqueGain = (tuning.targetLoopGain + cost.constantTorqueFeedback) / point.plantGain;

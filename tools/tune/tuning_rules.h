@@ -23,18 +23,18 @@ public:
 // dw/dt = A dw - B dtheta.
 struct PitchDesignPoint {
     double windSpeed = 0.0;
-    double pitch = 0.0;                // rad
-    double sensitivity = 0.0;          // S = dP/dtheta, W/rad (negative)
-    double powerPerRotorSpeed = 0.0;   // dP/dOmega, W s/rad
-    double plantGain = 0.0;            // B = N (-dT_aero/dtheta) / J, 1/s^2
-    double speedFeedback = 0.0;        // A = (dT_aero/dOmega - (N^2 / eta_gb) dT_g/dw) / J, 1/s
-    double fittedPlantGain = 0.0;      // B of the least-squares line in wind speed
-    double fittedSpeedFeedback = 0.0;  // A of the least-squares line in wind speed
-    double margin = 1.0;               // c, the near-rated margin of the table's design (1 for the theta_K schedule)
-    double fitGain = 0.0;              // (2 zeta omega_n + A_fit) / B_fit, s: what the theta_K fit follows
-    double designedGain = 0.0;         // the gain the law must give: c (2 zeta omega_n + A_fit) / B_fit, s
+    double pitch = 0.0;                 // rad
+    double sensitivity = 0.0;           // S = dP/dtheta, W/rad (negative)
+    double powerPerRotorSpeed = 0.0;    // dP/dOmega, W s/rad
+    double plantGain = 0.0;             // B = N (-dT_aero/dtheta) / J, 1/s^2
+    double speedFeedback = 0.0;         // A = (dT_aero/dOmega - (N^2 / eta_gb) dT_g/dw) / J, 1/s
+    double fittedPlantGain = 0.0;       // B of the least-squares line in wind speed
+    double fittedSpeedFeedback = 0.0;   // A of the least-squares line in wind speed
+    double margin = 1.0;                // c, the near-rated margin of the table's design (1 for the theta_K schedule)
+    double fitGain = 0.0;               // (2 zeta omega_n + A_fit) / B_fit, s: what the theta_K fit follows
+    double designedGain = 0.0;          // the gain the law must give: c (2 zeta omega_n + A_fit) / B_fit, s
     double designedIntegralTime = 0.0;  // (2 zeta omega_n + A_fit) / omega_n^2, s: c cancels in kp / ki
-    double localGain = 0.0;            // what a design on this point's own plant would give: (2 zeta omega_n + A) / B
+    double localGain = 0.0;             // what a design on this point's own plant would give: (2 zeta omega_n + A) / B
 };
 
 // The least-squares fit of kp and theta_K in log gain.
@@ -109,13 +109,13 @@ inline constexpr double kRegion15SpeedError = 0.9 * kRegion15SpeedTolerance;
 
 // Region 1.5 as the rules size it: zero torque at the minimum speed, region 2 from (1 + width) times it.
 struct Region15 {
-    bool fromRegion2Start = false;  // controller.region_2_start gave the width instead
-    double width = 0.0;             // (Omega_g_1_5To2 - Omega_g_1To1_5) / Omega_g_1To1_5
-    double bindingWind = 0.0;       // m/s at which the optimal speed equals the minimum
-    double worstSpeedError = 0.0;   // steady speed over the optimal one, less 1, at bindingWind
-    double rampStiffness = 0.0;     // a_1_5 seen from the rotor, N m s/rad (low-speed shaft)
-    double aeroDamping = 0.0;       // -dT_aero/dOmega there, N m s/rad
-    double filteredDamping = 0.0;   // zeta of the rotor and the law's speed filter under the ramp
+    bool fromRegion2Start = false;   // controller.region_2_start gave the width instead
+    double width = 0.0;              // (Omega_g_1_5To2 - Omega_g_1To1_5) / Omega_g_1To1_5
+    double bindingWind = 0.0;        // m/s at which the optimal speed equals the minimum
+    double worstSpeedError = 0.0;    // steady speed over the optimal one, less 1, at bindingWind
+    double rampStiffness = 0.0;      // a_1_5 seen from the rotor, N m s/rad (low-speed shaft)
+    double aeroDamping = 0.0;        // -dT_aero/dOmega there, N m s/rad
+    double filteredDamping = 0.0;    // zeta of the rotor and the law's speed filter under the ramp
     double filteredFrequency = 0.0;  // rad/s, its natural frequency
 };
 
@@ -145,7 +145,7 @@ struct Tuning {
     GainFit fit;
     Schedule schedule = Schedule::table;
     NearRatedMargin margin;
-    GainTable table;      // empty with the theta_K schedule
+    GainTable table;              // empty with the theta_K schedule
     double M_g_rate_max = 0.0;    // N m/s, limits.max_torque_rate
     double theta_rate_max = 0.0;  // rad/s, limits.max_pitch_rate
     Region15 region15;

@@ -19,9 +19,9 @@ std::vector<std::pair<std::string, std::optional<double>>> controllerValues(cons
 
 // The description as YAML that readTurbineDescription reads back to the same values (every number in its shortest
 // round-trip text), naming performance as its table. Every key is written, the defaults included, and
-// controller.region_2_start, region_2_gain and region_3_torque only when they are given. The controller keys in controller replace the description's, or
-// are added after them (a key the reader does not know included, for the reader to refuse); a key mapped to nothing
-// is left out.
+// controller.region_2_start, region_2_gain and region_3_torque only when they are given. The controller keys in
+// controller replace the description's, or are added after them (a key the reader does not know included, for the
+// reader to refuse); a key mapped to nothing is left out.
 std::string descriptionText(const TurbineDescription& description, const std::string& performance,
                             const std::map<std::string, std::optional<double>>& controller = {});
 
