@@ -258,29 +258,6 @@ std::string torqueModeText(const Tuning& tuning)
 
 }  // namespace
 
-turbine::SteadyControl steadyControlOf(const ControllerParameters& p)
-{
-    turbine::SteadyControl control;
-    control.k = p.k;
-    control.Mode = p.Mode;
-    control.M_g_rated = p.M_g_rated;
-    control.P_a_rated = p.P_a_rated;
-    control.M_g_max = p.M_g_max;
-    control.M_g_min = p.M_g_min;
-    control.Omega_g_1To1_5 = p.Omega_g_1To1_5;
-    control.Omega_g_1_5To2 = p.Omega_g_1_5To2;
-    control.Omega_g_2To2_5 = p.Omega_g_2To2_5;
-    control.Omega_g_2_5To3 = p.Omega_g_2_5To3;
-    control.a_1_5 = p.a_1_5;
-    control.b_1_5 = p.b_1_5;
-    control.a_2_5 = p.a_2_5;
-    control.b_2_5 = p.b_2_5;
-    control.Omega_g_rated = p.Omega_g_rated;
-    control.theta_min = p.theta_min;
-    control.theta_max = p.theta_max;
-    return control;
-}
-
 const ReportColumn& ReportTable::column(const std::string& columnName) const
 {
     for (const ReportColumn& each : columns) {

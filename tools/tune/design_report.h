@@ -8,9 +8,6 @@
 
 namespace discon::tune {
 
-// The tuned controller as it acts in steady wind.
-turbine::SteadyControl steadyControlOf(const ControllerParameters& parameters);
-
 // The speed-regulation loop at one wind speed above rated, with the law's gains on the point's own (local) plant:
 // dw/dt = A dw - B dtheta under the PI law on the generator speed gives s^2 + (L - A) s + L / Ti = 0 with
 // L = kp G B, so omega_n = sqrt(L / Ti), zeta = (L - A) / (2 omega_n). With constant power and no gearbox loss the

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "number_text.h"
-#include "steady_state.h"
 
 namespace discon::tune {
 
@@ -210,7 +209,9 @@ void setRegion15(ControllerParameters& p, double minimumSpeed, double width)
     p.b_1_5 = -p.a_1_5 * p.Omega_g_1To1_5;
 }
 
-turbine::SteadyControl steadyTorqueControl(const ControllerParameters& p)
+}  // namespace
+
+turbine::SteadyControl steadyControlOf(const ControllerParameters& p)
 {
     turbine::SteadyControl control;
     control.k = p.k;
@@ -233,6 +234,8 @@ turbine::SteadyControl steadyTorqueControl(const ControllerParameters& p)
     return control;
 }
 
+namespace {
+
 // Region 1.5: zero torque at the minimum generator speed w1, then the line up to k w2^2 at w2 = (1 + width) w1:
 // a_1_5 = k w2^2 / (w2 - w1), b_1_5 = -a_1_5 w1. Where the optimal speed lies above w2 the rotor runs at it on
 // k w^2; where it lies between w1 and w2 the line, below k w^2, lets the rotor run faster, by the most where the
@@ -250,7 +253,7 @@ void sizeRegion15(const turbine::Turbine& turbine, Tuning& tuning)
     region.bindingWind = d.operation.minRotorSpeed * d.rotor.radius / tuning.optimum.tipSpeedRatio;
     auto speedError = [&](double width) {
         setRegion15(p, minimum, width);
-        const turbine::SteadyPoint point = turbine::steadyPoint(turbine, steadyTorqueControl(p), region.bindingWind);
+        const turbine::SteadyPoint point = turbine::steadyPoint(turbine, steadyControlOf(p), region.bindingWind);
         return point.generatorSpeed / minimum - 1.0;
     };
     if (d.controller.region2Start) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parameters/controller_parameters.h"
+#include "steady_state.h"
 #include "turbine_description.h"
 #include "turbine_physics.h"
 
@@ -152,6 +153,9 @@ struct Tuning {
     TorqueModeCost torqueModes;
     std::vector<std::string> warnings;
 };
+
+// The tuned controller as it acts in steady wind.
+turbine::SteadyControl steadyControlOf(const ControllerParameters& parameters);
 
 // The wind speeds the report and the pitch design look at: from cut-in to cut-out every 1 m/s, and cut-out.
 std::vector<double> windSpeeds(const turbine::TurbineDescription& turbine);
