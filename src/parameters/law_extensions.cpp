@@ -39,18 +39,18 @@ std::string columnProblem(const ScheduleColumn& column, const std::vector<std::s
     for (std::size_t i = 0; i < values.size(); ++i) {
         const NumberScan scan = scanNumber(values[i]);
         if (scan.length == 0 || values[i].find_first_not_of(kNumberWhitespace, scan.length) != std::string::npos) {
-            return std::string(column.key) + valueText(i) + " is not a number: \"" + values[i] + "\"";
+            return std::string(column.key) + valueText(i) + " = \"" + values[i] + "\" (not a number)";
         }
         const double value = scan.value;
         if (!std::isfinite(value)) {
-            return std::string(column.key) + valueText(i) + " is " + shortestNumberText(value) + ", not finite";
+            return std::string(column.key) + valueText(i) + " = " + shortestNumberText(value) + " (not finite)";
         }
         if (column.gain && !(value > 0.0)) {
-            return std::string(column.key) + valueText(i) + " is " + shortestNumberText(value) + ", not positive";
+            return std::string(column.key) + valueText(i) + " = " + shortestNumberText(value) + " (must be positive)";
         }
         if (!column.gain && i > 0 && !(value > previous)) {
-            return std::string(column.key) + valueText(i) + " (" + shortestNumberText(value) + ") is not above" +
-                   valueText(i - 1) + " (" + shortestNumberText(previous) + "): breakpoints must rise strictly";
+            return std::string(column.key) + valueText(i) + " = " + shortestNumberText(value) + " (not above" +
+                   valueText(i - 1) + " = " + shortestNumberText(previous) + ": breakpoints must rise strictly)";
         }
         previous = value;
     }
@@ -75,10 +75,10 @@ std::vector<ScheduleProblem> gainScheduleProblems(const ParameterStore& store)
         for (std::size_t c = 0; c < kColumns.size(); ++c) {
             if (values[c] == nullptr) {
                 problems.push_back({kColumns[c].key, std::string(kColumns[c].key) +
-                                                         " is missing or empty: a gain schedule needs " +
+                                                         " missing or empty (the table needs " +
                                                          std::string(kScheduleThetaKey) + ", " +
                                                          std::string(kScheduleKpKey) + " and " +
-                                                         std::string(kScheduleTiKey)});
+                                                         std::string(kScheduleTiKey) + ")"});
             }
         }
         return problems;
@@ -87,14 +87,15 @@ std::vector<ScheduleProblem> gainScheduleProblems(const ParameterStore& store)
     const std::size_t count = values[0]->size();
     if (count > kMaxScheduleBreakpoints) {
         problems.push_back({kColumns[0].key, std::string(kColumns[0].key) + " has " + std::to_string(count) +
-                                                 " breakpoints, more than " +
-                                                 std::to_string(kMaxScheduleBreakpoints)});
+                                                 " breakpoints (at most " +
+                                                 std::to_string(kMaxScheduleBreakpoints) + ")"});
     }
     for (std::size_t c = 1; c < kColumns.size(); ++c) {
         if (values[c]->size() != count) {
             problems.push_back({kColumns[c].key, std::string(kColumns[c].key) + " has " +
-                                                     std::to_string(values[c]->size()) + " values, " +
-                                                     std::string(kColumns[0].key) + " has " + std::to_string(count)});
+                                                     std::to_string(values[c]->size()) + " values (" +
+                                                     std::string(kColumns[0].key) + " has " + std::to_string(count) +
+                                                     ")"});
         }
     }
     if (!problems.empty()) {
