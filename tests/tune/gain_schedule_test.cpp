@@ -10,7 +10,9 @@
 
 #include "../sim/dd10_turbine.h"
 #include "design_report.h"
+#include "model/control_law.h"
 #include "number_text.h"
+#include "parameters/law_extensions.h"
 #include "parameters/parameter_file.h"
 #include "steady_state.h"
 #include "tune_fixture.h"
@@ -94,6 +96,32 @@ TEST_F(GainSchedule, AtEveryDesignPointTheTableGivesTheDesignOnBothTurbines)
                                " breakpoints"),
                   std::string::npos)
             << run.out;
+
+        // The library binds the table as written, and its law's gains at each design point are the design's.
+        ParameterStore store;
+        testing::internal::CaptureStdout();
+        readParameterFile(file.c_str(), store);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(gainScheduleProblems(store).empty());
+        LawExtensions extensions{};
+        bindLawExtensions(store, extensions);
+        ASSERT_EQ(extensions.schedule.count, points.size());
+        EXPECT_EQ(extensions.M_g_rate_max, turbine.description.limits.maxTorqueRate);
+        EXPECT_EQ(extensions.theta_rate_max, turbine.description.limits.maxPitchRate);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            double kp = 0.0;
+            double Ti = 0.0;
+            law::scheduledGains(extensions.schedule, points[i].pitch, kp, Ti);
+            EXPECT_NEAR(kp / points[i].designedGain, 1.0, 1e-12) << points[i].windSpeed;
+            EXPECT_NEAR(Ti / points[i].designedIntegralTime, 1.0, 1e-12) << points[i].windSpeed;
+            // Between two breakpoints the table's own interpolation is the law's.
+            if (i + 1 < points.size()) {
+                const double between = 0.3 * points[i].pitch + 0.7 * points[i + 1].pitch;
+                law::scheduledGains(extensions.schedule, between, kp, Ti);
+                EXPECT_NEAR(kp, tuning.table.kpAt(between), 1e-15) << points[i].windSpeed;
+                EXPECT_NEAR(Ti, tuning.table.TiAt(between), 1e-12) << points[i].windSpeed;
+            }
+        }
 
         // The law's gain over the design, c included, and the loop its gains reach on the local plant.
         ASSERT_EQ(report.loop.size(), points.size());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parameters/controller_parameters.h"
+#include "parameters/law_extensions.h"
 #include "steady_state.h"
 #include "turbine_description.h"
 #include "turbine_physics.h"
@@ -77,9 +78,6 @@ double gainFactor(double pitch, double thetaK);
 // theta_K) with one Ti.
 enum class Schedule { table, thetaK };
 
-// At most this many breakpoints in the law's gain-schedule table.
-inline constexpr std::size_t kMaxScheduleBreakpoints = 32;
-
 // The near-rated margin c(v): margin at the first design point, rising linearly to 1 at riseWind above the rated wind
 // and 1 beyond.
 struct NearRatedMargin {
@@ -93,7 +91,8 @@ struct TuneOptions {
     NearRatedMargin margin;
 };
 
-// The law's gain-schedule table: breakpoints in measured pitch, the proportional gain and the integral time at each.
+// The law's gain-schedule table (at most kMaxScheduleBreakpoints): breakpoints in measured pitch, the proportional gain
+// and the integral time at each.
 struct GainTable {
     std::vector<double> theta;  // rad, strictly rising
     std::vector<double> kp;     // s
