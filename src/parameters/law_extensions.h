@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ inline constexpr std::string_view kScheduleKpKey = "Parameter.CPC.GS.kp";
 inline constexpr std::string_view kScheduleTiKey = "Parameter.CPC.GS.Ti";
 inline constexpr std::string_view kTorqueRateKey = "Parameter.VSC.M_g_rate_max";
 inline constexpr std::string_view kPitchRateKey = "Parameter.CPC.theta_rate_max";
+inline constexpr std::array<std::string_view, 5> lawExtensionKeys{kScheduleThetaKey, kScheduleKpKey, kScheduleTiKey,
+                                                                  kTorqueRateKey, kPitchRateKey};
 
 // A fixed bound, so that the table lives in a record of fixed size and the step allocates nothing.
 inline constexpr std::size_t kMaxScheduleBreakpoints = 32;
