@@ -267,6 +267,13 @@ void sizeRegion15(const turbine::Turbine& turbine, Tuning& tuning)
             (speedError(middle) > kRegion15SpeedError ? high : low) = middle;
         }
         region.width = low;
+        if (!(speedError(2e-5) <= kRegion15SpeedError) || speedError(0.5) <= kRegion15SpeedError) {
+            tuning.warnings.push_back(
+                "region 1.5 could not be sized on the steady model at " + formatFixed(region.bindingWind, 2) +
+                " m/s, where the optimal speed is the "
+                "minimum: its width is held at " +
+                formatFixed(100.0 * region.width, 3) + " % of the minimum speed; give controller.region_2_start");
+        }
     }
     region.worstSpeedError = speedError(region.width);
     const double speed = (1.0 + region.worstSpeedError) * d.operation.minRotorSpeed;
