@@ -1,6 +1,6 @@
 // The host's view of the cost: the floor that an ordinary DISCON call (BM_DisconOrdinaryCall) is measured against,
-// the first call of a run, set-up included, and the ordinary call with the law's optional keys. The program's summary (bench_main.cpp) sets the ordinary call beside
-// its floor from the repetitions of one run.
+// the first call of a run, set-up included, and the ordinary call with the law's optional keys. The program's summary
+// (bench_main.cpp) sets the ordinary call beside its floor from the repetitions of one run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -248,8 +248,9 @@ void BM_DisconOrdinaryCallWith(benchmark::State& state, const std::string& lines
     const std::string path = file.path();
     const LoadedController controller;
     Host host;
-    const auto call = [&] { controller.call(host.swap.data(), &host.fail, path.c_str(), host.outname.data(),
-                                            host.message.data()); };
+    const auto call = [&] {
+        controller.call(host.swap.data(), &host.fail, path.c_str(), host.outname.data(), host.message.data());
+    };
     {
         const QuietStdout quiet;
         call();
