@@ -74,11 +74,10 @@ std::vector<ScheduleProblem> gainScheduleProblems(const ParameterStore& store)
     if (given < kColumns.size()) {
         for (std::size_t c = 0; c < kColumns.size(); ++c) {
             if (values[c] == nullptr) {
-                problems.push_back({kColumns[c].key, std::string(kColumns[c].key) +
-                                                         " missing or empty (the table needs " +
-                                                         std::string(kScheduleThetaKey) + ", " +
-                                                         std::string(kScheduleKpKey) + " and " +
-                                                         std::string(kScheduleTiKey) + ")"});
+                problems.push_back(
+                    {kColumns[c].key, std::string(kColumns[c].key) + " missing or empty (the table needs " +
+                                          std::string(kScheduleThetaKey) + ", " + std::string(kScheduleKpKey) +
+                                          " and " + std::string(kScheduleTiKey) + ")"});
             }
         }
         return problems;
@@ -87,8 +86,8 @@ std::vector<ScheduleProblem> gainScheduleProblems(const ParameterStore& store)
     const std::size_t count = values[0]->size();
     if (count > kMaxScheduleBreakpoints) {
         problems.push_back({kColumns[0].key, std::string(kColumns[0].key) + " has " + std::to_string(count) +
-                                                 " breakpoints (at most " +
-                                                 std::to_string(kMaxScheduleBreakpoints) + ")"});
+                                                 " breakpoints (at most " + std::to_string(kMaxScheduleBreakpoints) +
+                                                 ")"});
     }
     for (std::size_t c = 1; c < kColumns.size(); ++c) {
         if (values[c]->size() != count) {

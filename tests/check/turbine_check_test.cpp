@@ -188,7 +188,8 @@ TEST_F(TurbineCheck, RateLimitsAndTheGainScheduleFitTheTurbine)
              table,
          {}},
         {"Parameter.VSC.M_g_rate_max = 20000\n",
-         {"Parameter.VSC.M_g_rate_max (20000) is above the turbine's torque rate 15000 N m/s (limits.max_torque_rate in "
+         {"Parameter.VSC.M_g_rate_max (20000) is above the turbine's torque rate 15000 N m/s (limits.max_torque_rate "
+          "in "
           "vorn5mw.yaml): the torque demand may move faster than the generator can follow"}},
         {"Parameter.CPC.theta_rate_max = 0.2\n",
          {"Parameter.CPC.theta_rate_max (0.2) is above the turbine's pitch rate 0.1396263 rad/s "

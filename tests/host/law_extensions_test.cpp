@@ -124,8 +124,8 @@ TEST_F(LawExtensions, TableGainsAreInterpolatedInTheMeasuredPitchAndHeldBeyondTh
         const char* name;
         double pitch;
     } cases[] = {
-        {"below the first breakpoint", 0.0},  {"on the first breakpoint", 0.0625}, {"between the first two", 0.1},
-        {"on the middle breakpoint", 0.125},  {"between the last two", 0.2},       {"on the last breakpoint", 0.25},
+        {"below the first breakpoint", 0.0}, {"on the first breakpoint", 0.0625}, {"between the first two", 0.1},
+        {"on the middle breakpoint", 0.125}, {"between the last two", 0.2},       {"on the last breakpoint", 0.25},
         {"beyond the last breakpoint", 0.5},
     };
     for (const auto& c : cases) {
@@ -171,8 +171,8 @@ TEST_F(LawExtensions, TableAntiWindupUsesTheInterpolatedIntegralTime)
     const Table table;
     const double measured = static_cast<double>(0.2F);
     const double limit = 0.3;
-    setUp(joined(table.lines(),
-                 {{kMeasuredSpeed, kMeasuredSpeed + " = 0"}, {"Parameter.CPC.theta_max", "Parameter.CPC.theta_max = 0.3"}}),
+    setUp(joined(table.lines(), {{kMeasuredSpeed, kMeasuredSpeed + " = 0"},
+                                 {"Parameter.CPC.theta_max", "Parameter.CPC.theta_max = 0.3"}}),
           140.0, measured);
     constexpr int kCalls = 240;
     for (int n = 1; n < kCalls; ++n) {
@@ -261,7 +261,9 @@ TEST_F(LawExtensions, UnusableTablesAndRatesAreRefusedAtSetUp)
          "Parameters out of range in @: Parameter.VSC.M_g_rate_max = inf (not finite), "
          "Parameter.CPC.theta_rate_max = -inf (not finite)",
          false},
-        {"rates not above 0", {{"", "Parameter.VSC.M_g_rate_max = 0"}, {"", "Parameter.CPC.theta_rate_max = -2"}}, "",
+        {"rates not above 0",
+         {{"", "Parameter.VSC.M_g_rate_max = 0"}, {"", "Parameter.CPC.theta_rate_max = -2"}},
+         "",
          false},
         {"one breakpoint", {{"", theta + "0.1"}, {"", kp + "0.012"}, {"", ti + "3"}}, "", true},
         {"32 breakpoints",

@@ -26,6 +26,7 @@ const std::vector<std::string_view>& knownKeys()
 {
     static const std::vector<std::string_view> keys = [] {
         std::vector<std::string_view> all;
+        all.reserve(parameterBindings.size() + lawExtensionKeys.size());
         for (const ParameterBinding& binding : parameterBindings) {
             all.emplace_back(binding.key);
         }

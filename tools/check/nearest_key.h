@@ -20,11 +20,11 @@ struct NearKey {
 // Whether the file already gives a bound key its value.
 using KeyIsSet = std::function<bool(std::string_view key)>;
 
-// The known key (a bound key or one of the law's optional keys) an unknown key was most likely meant to be: one that differs only in letter case, else the closest
-// within two edits (letter case ignored, the earlier key in binding order on a tie), else the only bound key with
-// the same last component. Beyond letter case the keys the file does not set are searched first, since a misspelt key
-// usually leaves its own key unset; only when none of them fits are the keys it sets searched. Nothing when none
-// fits.
+// The known key (a bound key or one of the law's optional keys) an unknown key was most likely meant to be: one that
+// differs only in letter case, else the closest within two edits (letter case ignored, the earlier key in binding order
+// on a tie), else the only bound key with the same last component. Beyond letter case the keys the file does not set
+// are searched first, since a misspelt key usually leaves its own key unset; only when none of them fits are the keys
+// it sets searched. Nothing when none fits.
 std::optional<NearKey> nearestKey(std::string_view unknown, const KeyIsSet& isSet = {});
 
 }  // namespace discon

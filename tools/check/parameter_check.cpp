@@ -314,7 +314,8 @@ private:
                        shortestNumber(row.value);
                 break;
             case ParameterState::neverRead:
-                text = row.key + " stands after the line where reading stopped: it is never read, and there is no limit";
+                text = row.key +
+                       " stands after the line where reading stopped: it is never read, and there is no limit";
                 break;
             default:
                 break;
