@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr const char* kFloor = "BM_ControlLawFloor";
 constexpr const char* kCall = "BM_DisconOrdinaryCall";
+// The ordinary call with the law's optional keys, each set beside the ordinary call without them.
+constexpr std::string_view kExtendedCall = "BM_DisconOrdinaryCallWith/";
 
 // The console report, keeping the time of every repetition of the two benchmarks on the side.
 class FloorRatioReporter : public benchmark::ConsoleReporter {
@@ -20,7 +23,9 @@ public:
     {
         for (const Run& run : runs) {
             const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && (name == kFloor || name == kCall)) {
+            const bool extended = name.rfind(kExtendedCall, 0) == 0;
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred &&
+                (name == kFloor || name == kCall || extended)) {
                 times_[name].push_back(run.GetAdjustedRealTime());
             }
         }
@@ -42,6 +47,22 @@ public:
         std::printf("  %-24s min %7.1f  median %7.1f  max %7.1f\n", kCall, c.min, c.median, c.max);
         std::printf("  %-24s min %7.2f  median %7.2f  max %7.2f\n", "ratio call / floor", c.min / f.min,
                     c.median / f.median, c.max / f.max);
+
+        bool heading = false;
+        for (const auto& [name, times] : times_) {
+            if (name.rfind(kExtendedCall, 0) != 0) {
+                continue;
+            }
+            if (!heading) {
+                std::printf("\nOrdinary call with the law's optional keys against %s, this run (ns per call):\n",
+                            kCall);
+                heading = true;
+            }
+            const Spread e = spread(times);
+            const std::string label = name.substr(kExtendedCall.size());
+            std::printf("  %-24s min %7.1f  median %7.1f  max %7.1f  ratio min %5.2f  median %5.2f\n", label.c_str(),
+                        e.min, e.median, e.max, e.min / c.min, e.median / c.median);
+        }
     }
 
 private:

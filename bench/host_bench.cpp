@@ -1,12 +1,18 @@
 // The host's view of the cost: the floor that an ordinary DISCON call (BM_DisconOrdinaryCall) is measured against,
-// and the first call of a run, set-up included. The program's summary (bench_main.cpp) sets the ordinary call beside
-// its floor from the repetitions of one run.
+// the first call of a run, set-up included, and the ordinary call with the law's optional keys. The program's summary
+// (bench_main.cpp) sets the ordinary call beside its floor from the repetitions of one run.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "discon/discon.h"
@@ -187,6 +193,91 @@ void BM_DisconOrdinaryCall(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DisconOrdinaryCall)
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
+
+// The example file with the law's optional keys added, in a file of its own for the benchmark's lifetime.
+class ExtendedExample {
+public:
+    explicit ExtendedExample(const std::string& lines)
+        : path_(std::filesystem::temp_directory_path() /
+                ("discon-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++) + ".in"))
+    {
+        std::ifstream example(kExampleFile, std::ios::binary);
+        std::ostringstream text;
+        text << example.rdbuf() << lines;
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << text.str();
+    }
+    ~ExtendedExample()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    ExtendedExample(const ExtendedExample&) = delete;
+    ExtendedExample& operator=(const ExtendedExample&) = delete;
+    std::string path() const { return path_.string(); }
+
+private:
+    static inline int counter_ = 0;
+    std::filesystem::path path_;
+};
+
+// A table of n breakpoints that puts the measured pitch (0.05 rad) in its last interval, so that the search walks
+// the whole table: the dearest a table of that size can be.
+std::string scheduleLines(int n)
+{
+    std::string theta = "Parameter.CPC.GS.theta =";
+    std::string kp = "Parameter.CPC.GS.kp =";
+    std::string ti = "Parameter.CPC.GS.Ti =";
+    for (int i = 0; i < n; ++i) {
+        theta += " " + std::to_string(0.06 - 0.02 * (n - 1 - i));
+        kp += " " + std::to_string(0.02 - 0.0004 * i);
+        ti += " " + std::to_string(2.0 + 0.1 * i);
+    }
+    return theta + "\n" + kp + "\n" + ti + "\n";
+}
+
+const std::string kRateLines = "Parameter.VSC.M_g_rate_max = 15000\nParameter.CPC.theta_rate_max = 0.1396263\n";
+
+// An ordinary call with the law's optional keys, measured in the same run as BM_DisconOrdinaryCall, which the
+// program's summary sets it beside.
+void BM_DisconOrdinaryCallWith(benchmark::State& state, const std::string& lines)
+{
+    const ExtendedExample file(lines);
+    const std::string path = file.path();
+    const LoadedController controller;
+    Host host;
+    const auto call = [&] {
+        controller.call(host.swap.data(), &host.fail, path.c_str(), host.outname.data(), host.message.data());
+    };
+    {
+        const QuietStdout quiet;
+        call();
+    }
+    if (host.fail == -1) {
+        state.SkipWithError("the set-up refused the file");
+        return;
+    }
+    host.swap[0] = 1.0F;
+    for (auto _ : state) {
+        call();
+        benchmark::DoNotOptimize(host.swap[46]);
+    }
+}
+BENCHMARK_CAPTURE(BM_DisconOrdinaryCallWith, table4, scheduleLines(4))
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
+BENCHMARK_CAPTURE(BM_DisconOrdinaryCallWith, table32, scheduleLines(32))
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
+BENCHMARK_CAPTURE(BM_DisconOrdinaryCallWith, rates, kRateLines)
+    ->Repetitions(kRepetitions)
+    ->ComputeStatistics("min", minimum)
+    ->ComputeStatistics("max", maximum);
+BENCHMARK_CAPTURE(BM_DisconOrdinaryCallWith, table32_rates, scheduleLines(32) + kRateLines)
     ->Repetitions(kRepetitions)
     ->ComputeStatistics("min", minimum)
     ->ComputeStatistics("max", maximum);

@@ -32,6 +32,7 @@
 #include "interface/controller_entry.h"
 #include "model/model_records.h"
 #include "parameters/controller_parameters.h"
+#include "parameters/law_extensions.h"
 #include "parameters/parameter_file.h"
 #include "parameters/parameter_lookup.h"
 
@@ -92,11 +93,13 @@ void resetToLoadState()
 {
     discon::parameterStore.clear();
     discon::controllerParameters = discon::ControllerParameters{};
+    discon::lawExtensions = discon::LawExtensions{};
     discon::bannerText = std::string();
     discon::modelInputs = discon::ModelInputs{};
     discon::modelOutputs = discon::ModelOutputs{};
     discon::modelStates = discon::ModelStates{};
     discon::modelMemory = discon::ModelMemory{};
+    discon::demandMemory = discon::DemandMemory{};
     discon::modelRecord = discon::ModelRecord{};
 }
 

@@ -73,11 +73,11 @@ void checkDescription(const TurbineDescription& d)
         invariantBroken("accepted limits out of range or contradictory");
     }
     const discon::turbine::ControllerDesign& c = d.controller;
-    if (!positive(c.pitchNaturalFrequency) || !positive(c.pitchDamping) || !positive(c.region2Start) ||
-        !(c.region2Start > 1.0) || !fraction(c.region3Start) || !positive(c.region25Slip) ||
+    if (!positive(c.pitchNaturalFrequency) || !positive(c.pitchDamping) || !(c.region2Start.value_or(2.0) > 1.0) ||
+        !fraction(c.region3Start) || !positive(c.region25Slip) ||
         !(c.finePitch >= limits.minPitch && c.finePitch <= limits.maxPitch) || !positive(c.filterCornerFrequency) ||
         (c.region2Gain && !positive(*c.region2Gain)) ||
-        !(c.region2Start * op.minRotorSpeed < c.region3Start * op.ratedRotorSpeed)) {
+        !(c.region2Start.value_or(1.0) * op.minRotorSpeed < c.region3Start * op.ratedRotorSpeed)) {
         invariantBroken("an accepted controller design out of range or contradictory");
     }
 }

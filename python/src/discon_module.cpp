@@ -122,12 +122,14 @@ py::dict descriptionDict(const TurbineHandle& handle)
     const turbine::ControllerDesign& c = d.controller;
     py::dict controller = section({{"pitch_natural_frequency", c.pitchNaturalFrequency},
                                    {"pitch_damping", c.pitchDamping},
-                                   {"region_2_start", c.region2Start},
                                    {"region_3_start", c.region3Start},
                                    {"region_2_5_slip", c.region25Slip},
                                    {"fine_pitch", c.finePitch},
                                    {"filter_corner_frequency", c.filterCornerFrequency}});
+    controller["region_2_start"] = c.region2Start ? py::cast(*c.region2Start) : py::none();
     controller["region_2_gain"] = c.region2Gain ? py::cast(*c.region2Gain) : py::none();
+    controller["region_3_torque"] = c.region3Torque == turbine::Region3Torque::constantTorque ? "constant_torque"
+                                                                                              : "constant_power";
     result["controller"] = controller;
     return result;
 }

@@ -17,6 +17,7 @@
 #include "interface/swap_array.h"
 #include "model/model.h"
 #include "model/model_records.h"
+#include "parameters/law_extensions.h"
 #include "parameters/parameter_file.h"
 #include "parameters/parameter_lookup.h"
 
@@ -78,11 +79,23 @@ std::string setUpProblem(const char* infile, const ReadReport& report, const Par
             text.append(i == 0 ? " " : ", ").append(missing[i]);
         }
     }
-    const std::vector<RangeProblem> outOfRange = outOfRangeParameters(store, parameters);
+    std::vector<RangeProblem> outOfRange = outOfRangeParameters(store, parameters);
+    LawExtensions extensions{};
+    bindLawExtensions(store, extensions);
+    for (const RangeProblem& problem : outOfRangeRateLimits(store, extensions)) {
+        outOfRange.push_back(problem);
+    }
     if (!outOfRange.empty()) {
         startReason(text).append("Parameters out of range in ").append(path).append(":");
         for (std::size_t i = 0; i < outOfRange.size(); ++i) {
             text.append(i == 0 ? " " : ", ").append(describeRangeProblem(outOfRange[i]));
+        }
+    }
+    const std::vector<ScheduleProblem> schedule = gainScheduleProblems(store);
+    if (!schedule.empty()) {
+        startReason(text).append("Gain schedule refused in ").append(path).append(":");
+        for (std::size_t i = 0; i < schedule.size(); ++i) {
+            text.append(i == 0 ? " " : ", ").append(schedule[i].text);
         }
     }
     return oneLine(std::move(text));

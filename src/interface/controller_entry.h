@@ -11,7 +11,7 @@ namespace discon {
 // values that no file gave it, or on values it cannot work with: the file's part of the text the host gets with
 // fail = -1 (the host's own misconfigurations follow it); empty when it went well. A file that cannot be opened is
 // the whole reason: nothing was read from it. Otherwise every reason that holds is given, in this order, separated
-// by "; ".
+// by "; ". The law's optional keys are checked from the store.
 std::string setUpProblem(const char* infile, const ReadReport& report, const ParameterStore& store,
                          const ControllerParameters& parameters);
 

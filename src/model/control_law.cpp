@@ -8,7 +8,7 @@ namespace discon {
 void evaluateControlLaw()
 {
     const ControllerParameters& p = controllerParameters;
-    const law::StepTerms t = law::stepTerms(p, modelInputs);
+    const law::StepTerms t = law::stepTerms(p, lawExtensions, demandMemory, modelInputs, modelRecord.stepSize);
     double* x = modelStates.x;
 
     if (modelMemory.filterStartPending != 0) {

@@ -13,6 +13,7 @@ ModelInputs modelInputs{};
 ModelOutputs modelOutputs{};
 ModelStates modelStates{};
 ModelMemory modelMemory{};
+DemandMemory demandMemory{};
 ModelRecord modelRecord{};
 LogSetup logSetup{};
 
@@ -67,6 +68,7 @@ void modelInitialize()
 
     modelStates = ModelStates{};
     modelMemory = ModelMemory{};
+    demandMemory = DemandMemory{};
     modelInputs = ModelInputs{};
     modelOutputs = ModelOutputs{};
 
@@ -142,8 +144,11 @@ DISCON_ALWAYS_INLINE inline void evaluateAndIntegrate(ModelRecord& m, const Cont
         states[i] = x[i];
         modelStates.dx[i] = m.stageDerivatives[3][i];
     }
-    modelOutputs.torqueDemand = evaluate.torqueDemand;
+    modelOutputs.torqueDemand = law::rateLimitedTorque(lawExtensions, demandMemory, evaluate.torqueDemand, m.stepSize);
     modelOutputs.pitchDemand = evaluate.pitchDemand;
+    demandMemory.torqueDemand = modelOutputs.torqueDemand;
+    demandMemory.pitchDemand = modelOutputs.pitchDemand;
+    demandMemory.previousGiven = 1;
 }
 
 }  // namespace
@@ -160,7 +165,7 @@ DISCON_NEVER_INLINE void modelStep()
 
     // The terms that every evaluation shares come first: they wait on the measurements alone.
     const ControllerParameters& p = controllerParameters;
-    const law::StepTerms terms = law::stepTerms(p, modelInputs);
+    const law::StepTerms terms = law::stepTerms(p, lawExtensions, demandMemory, modelInputs, m.stepSize);
 
     // Time is the tick count times the step, formed afresh: never a running sum.
     const std::uint32_t nextLow = m.tickCountLow + 1U;

@@ -27,6 +27,14 @@ struct ModelMemory {
     std::int32_t integratorStartPending;
 };
 
+// The demands the host received from the previous call, which the rate limits measure from. Empty after a set-up:
+// the first call is not limited.
+struct DemandMemory {
+    std::int32_t previousGiven;  // nonzero: the fields hold the previous call's demands
+    double torqueDemand;         // N m, after the torque-rate limit
+    double pitchDemand;          // rad
+};
+
 struct ModelRecord {
     const char* errorStatus;
     LogSetup* logSetup;
@@ -48,6 +56,7 @@ extern ModelInputs modelInputs;
 extern ModelOutputs modelOutputs;
 extern ModelStates modelStates;
 extern ModelMemory modelMemory;
+extern DemandMemory demandMemory;
 extern ModelRecord modelRecord;
 extern LogSetup logSetup;
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "discon_version.h"
+#include "parameters/law_extensions.h"
 
 namespace discon {
 
@@ -237,6 +238,7 @@ void bindParameters(const ParameterStore& store, ControllerParameters& parameter
 void bindParameters()
 {
     bindParameters(parameterStore, controllerParameters);
+    bindLawExtensions(parameterStore, lawExtensions);
     // The text never changes: a later set-up does not build it again.
     if (bannerText.empty()) {
         bannerText = makeBannerText();

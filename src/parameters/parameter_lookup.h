@@ -56,6 +56,8 @@ std::string describeRangeProblem(const RangeProblem& problem);
 std::string shortestNumberText(double value);
 
 void bindParameters(const ParameterStore& store, ControllerParameters& parameters);
-void bindParameters();  // the process-wide store and record; also sets bannerText
+// The process-wide store into the process-wide record and the law's optional keys (law_extensions.h); also sets
+// bannerText.
+void bindParameters();
 
 }  // namespace discon

@@ -144,6 +144,29 @@ const FixtureCase fixtureCases[] = {
     {"check_rated_far.in", 1, 1, "Parameter.CPC.Omega_g_rated (140) is 15% above the region-3 threshold"},
     {"check_enable.in", 1, 1, "Parameter.Filter.FilterGenSpeed.Omega_g.Enable is 0.5, neither 0"},
     {"check_empty_key.in", 1, 1, ":5: warning: an empty key binds nothing\n"},
+    {"check_gs_clean.in", 0, 0, ""},
+    {"check_gs_lengths.in", 3, 1,
+     ":26: error: Parameter.CPC.GS.kp has 3 values (Parameter.CPC.GS.theta has 4): the controller refuses this file "
+     "at set-up\n"},
+    {"check_gs_not_rising.in", 3, 1,
+     ":25: error: Parameter.CPC.GS.theta value 3 = 0.1 (not above value 2 = 0.25: breakpoints must rise strictly): "
+     "the controller refuses this file at set-up\n"},
+    {"check_gs_partial.in", 3, 1,
+     ": error: Parameter.CPC.GS.Ti missing or empty (the table needs Parameter.CPC.GS.theta, Parameter.CPC.GS.kp and "
+     "Parameter.CPC.GS.Ti): the controller refuses this file at set-up\n"},
+    {"check_gs_kp_zero.in", 3, 1,
+     ":26: error: Parameter.CPC.GS.kp value 3 = 0 (must be positive): the controller refuses this file at set-up\n"},
+    {"check_gs_above_max.in", 1, 1,
+     ":25: warning: Parameter.CPC.GS.theta value 4 (1.7) is above the upper pitch limit Parameter.CPC.theta_max "
+     "(1.570796): the pitch demand never rises to it\n"},
+    {"check_gs_misspelt.in", 3, 2,
+     ":27: warning: unknown key \"Parameter.CPC.GS.TI\" binds nothing; did you mean \"Parameter.CPC.GS.Ti\" (letter "
+     "case)?\n"},
+    {"check_rate_not_finite.in", 3, 1,
+     ":25: error: Parameter.VSC.M_g_rate_max = inf (not finite): the controller refuses this file at set-up; "
+     "\"1e999\" lies beyond the range of a 64-bit float\n"},
+    {"check_rate_not_a_number.in", 1, 1,
+     ":25: warning: Parameter.CPC.theta_rate_max has text after its number: \"8deg/s\" binds 8\n"},
 };
 
 TEST(ParameterCheck, EachFixtureGivesItsStatusAndOnlyItsProblems)
@@ -189,7 +212,8 @@ TEST(ParameterCheck, RefusesExactlyTheFilesTheControllerRefuses)
         if (status == 3) {
             const std::string text(message.data());
             EXPECT_TRUE(text.rfind("Parameters missing or empty in ", 0) == 0 ||
-                        text.rfind("Parameters out of range in ", 0) == 0)
+                        text.rfind("Parameters out of range in ", 0) == 0 ||
+                        text.rfind("Gain schedule refused in ", 0) == 0)
                 << text;
         }
     }
@@ -273,6 +297,20 @@ TEST(ParameterCheck, FullReportShowsTheReadersMessagesAndTheTable)
     const CommandRun clean = runCommand({dataFile("check_clean.in")});
     EXPECT_NE(clean.out.find("Reading ran to the end of the file (24 lines).\n"), std::string::npos);
     EXPECT_NE(clean.out.find("\nNo problems found.\n"), std::string::npos);
+
+    const CommandRun scheduled = runCommand({dataFile("check_gs_clean.in")});
+    EXPECT_NE(scheduled.out.find("Parameter.VSC.M_g_rate_max                      15000        N m/s          read\n"),
+              std::string::npos)
+        << scheduled.out;
+    EXPECT_NE(scheduled.out.find("Gain schedule over the measured blade-1 pitch, in place of kp, Ti and the gain "
+                                 "factor (4 breakpoints; linear between them, held beyond the ends):\n"
+                                 "  theta [rad]  kp [s]  Ti [s]\n"
+                                 "  0            0.02    2.5\n"
+                                 "  0.1          0.011   3.5\n"),
+              std::string::npos)
+        << scheduled.out;
+    const CommandRun refusedTable = runCommand({dataFile("check_gs_lengths.in")});
+    EXPECT_EQ(refusedTable.out.find("Gain schedule over"), std::string::npos) << "a refused table is not shown as used";
 
     const CommandRun warned = runCommand({dataFile("check_enable.in")});
     EXPECT_NE(warned.out.find("\n1 warning: the controller accepts this file.\n"), std::string::npos) << warned.out;

@@ -168,6 +168,56 @@ TEST_F(TurbineCheck, ADescriptionThatCannotBeUsedStopsTheCheck)
     }
 }
 
+// The law's optional keys against the turbine: rate limits above the actuators' and breakpoints beyond the blades'
+// pitch range. Keys the file does not give are not asked for.
+TEST_F(TurbineCheck, RateLimitsAndTheGainScheduleFitTheTurbine)
+{
+    const auto withLines = [&](const std::string& lines) {
+        const std::string path = (dir_ / "optional.in").string();
+        std::ofstream(path, std::ios::binary) << readFile(exampleFile) << lines;
+        return path;
+    };
+    const std::string table = "Parameter.CPC.GS.kp = 0.02 0.01\nParameter.CPC.GS.Ti = 2.5 4\n";
+    struct Case {
+        std::string lines;
+        std::vector<std::string> warnings;  // after "FILE:LINE: warning: ", in order
+    };
+    const Case cases[] = {
+        {"Parameter.VSC.M_g_rate_max = 15000\nParameter.CPC.theta_rate_max = 0.1396263\n"
+         "Parameter.CPC.GS.theta = 0 1.570796\n" +
+             table,
+         {}},
+        {"Parameter.VSC.M_g_rate_max = 20000\n",
+         {"Parameter.VSC.M_g_rate_max (20000) is above the turbine's torque rate 15000 N m/s (limits.max_torque_rate "
+          "in "
+          "vorn5mw.yaml): the torque demand may move faster than the generator can follow"}},
+        {"Parameter.CPC.theta_rate_max = 0.2\n",
+         {"Parameter.CPC.theta_rate_max (0.2) is above the turbine's pitch rate 0.1396263 rad/s "
+          "(limits.max_pitch_rate in vorn5mw.yaml): the pitch demand may move faster than the blades can follow"}},
+        {"Parameter.CPC.GS.theta = -0.1 1.6\n" + table,
+         {"Parameter.CPC.GS.theta value 1 (-0.1) is below the turbine's lowest pitch 0 rad (limits.min_pitch in "
+          "vorn5mw.yaml): the blades never reach it",
+          "Parameter.CPC.GS.theta value 2 (1.6) is above the turbine's highest pitch 1.570796 rad (limits.max_pitch in "
+          "vorn5mw.yaml): the blades never reach it"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string path = withLines(c.lines);
+        const CommandRun alone = runCommand({"-q", path});
+        const CommandRun run = runCommand({"-q", "--turbine", exampleTurbine, path});
+        EXPECT_EQ(run.status, c.warnings.empty() && alone.out.empty() ? 0 : 1) << run.out;
+        std::size_t from = 0;
+        for (const std::string& warning : c.warnings) {
+            const std::size_t at = run.out.find(": warning: " + warning, from);
+            EXPECT_NE(at, std::string::npos) << warning << "\n" << run.out;
+            from = at == std::string::npos ? from : at;
+        }
+        EXPECT_EQ(static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n')),
+                  c.warnings.size() + static_cast<std::size_t>(std::count(alone.out.begin(), alone.out.end(), '\n')))
+            << run.out;
+    }
+}
+
 // A value far beyond the turbine's still prints in full: every character of the warnings is printable.
 TEST_F(TurbineCheck, AHugeValuePrintsInFull)
 {

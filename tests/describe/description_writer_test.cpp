@@ -63,9 +63,10 @@ protected:
 
 TEST_F(BaseAndDescription, TheWrittenDescriptionReadsBackWithTheModelsFiguresAndTheBases)
 {
-    const BaseDescription base = readBaseDescription(write("base.yaml", referenceBase), figures, "t", "t-perf.txt");
+    const BaseDescription base = readBaseDescription(
+        write("base.yaml", referenceBase + "  region_3_torque: constant_torque\n"), figures, "t", "t-perf.txt");
     EXPECT_TRUE(base.givesName);
-    EXPECT_EQ(base.controllerKeys, (std::vector<std::string>{"pitch_damping", "fine_pitch"}));
+    EXPECT_EQ(base.controllerKeys, (std::vector<std::string>{"pitch_damping", "fine_pitch", "region_3_torque"}));
     const turbine::TurbineDescription read = turbine::readTurbineDescription(written(&base));
     EXPECT_EQ(read.name, "VORN 5MW");
     EXPECT_EQ(read.airDensity, figures.airDensity.value);
@@ -81,6 +82,7 @@ TEST_F(BaseAndDescription, TheWrittenDescriptionReadsBackWithTheModelsFiguresAnd
     EXPECT_EQ(read.limits.maxTorque, 47402.91);
     EXPECT_EQ(read.limits.maxPitchRate, 0.1396263);
     EXPECT_EQ(read.controller.finePitch, 0.01745329);
+    EXPECT_EQ(read.controller.region3Torque, turbine::Region3Torque::constantTorque);
 
     // Each figure from the model names its file, line and key.
     const std::string text = fileText(folder / "t.yaml");

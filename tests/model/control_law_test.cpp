@@ -179,6 +179,50 @@ TEST(ControlLaw, PitchClampAndAntiWindup)
     EXPECT_EQ(modelOutputs.pitchDemand, 1.5);
 }
 
+// One evaluation with a gain table and a pitch-rate bound: the table's gains at the measured pitch take the place of
+// kp, Ti and the gain factor; the bound narrows the clamp around the previous demand, and the anti-windup feeds the
+// clamp's excess back with the table's integral time.
+TEST(ControlLaw, GainTableAndPitchRateBoundInOneEvaluation)
+{
+    discon::GainSchedule& table = discon::lawExtensions.schedule;
+    table = discon::GainSchedule{};
+    table.count = 2;
+    table.theta[0] = 0.1;
+    table.theta[1] = 0.3;
+    table.kp[0] = 0.02;
+    table.kp[1] = 0.01;
+    table.Ti[0] = 2.0;
+    table.Ti[1] = 6.0;
+    const ControllerParameters p = lawParameters();
+    discon::modelRecord.stepSize = 0.0125;  // the call interval of the rate bound, as modelInitialize sets it
+
+    // Pitch 0.15: a quarter of the way, kp 0.0175 and Ti 3; the speed error is 10.
+    evaluate(p, 130.0, 0.15, 0.0, 0.2);
+    const double w = (0.15 - 0.1) / (0.3 - 0.1);
+    const double kp = 0.02 * (1.0 - w) + 0.01 * w;
+    const double ti = 2.0 * (1.0 - w) + 6.0 * w;
+    EXPECT_EQ(modelOutputs.pitchDemand, 0.2 + (1.0 * 10.0) * kp);
+    EXPECT_EQ(modelStates.dx[1], ((1.0 * 10.0) * kp) / ti);
+
+    // A previous demand of 0.25 and 0.5 rad/s over a call: the demand may rise to 0.25625.
+    discon::lawExtensions.theta_rate_max = 0.5;
+    discon::demandMemory = {1, 0.0, 0.25};
+    evaluate(p, 130.0, 0.15, 0.0, 0.2);
+    const double bound = 0.25 + 0.5 * 0.0125;
+    const double unclamped = 0.2 + (1.0 * 10.0) * kp;
+    EXPECT_EQ(modelOutputs.pitchDemand, bound);
+    EXPECT_EQ(modelStates.dx[1], ((1.0 * 10.0) * kp + (bound - unclamped)) / ti);
+
+    // Falling: bounded below by 0.25 - 0.00625; without a previous demand the bound is off.
+    evaluate(p, 100.0, 0.15, 0.0, 0.3);
+    EXPECT_EQ(modelOutputs.pitchDemand, 0.25 - 0.5 * 0.0125);
+    discon::demandMemory = discon::DemandMemory{};
+    evaluate(p, 100.0, 0.15, 0.0, 0.5);
+    EXPECT_EQ(modelOutputs.pitchDemand, 0.5 + (1.0 * -20.0) * kp);
+
+    discon::lawExtensions = discon::LawExtensions{};
+}
+
 TEST(ControlLaw, StartFlagsTakeTheStatesFromTheMeasurements)
 {
     ControllerParameters p = lawParameters();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../describe/reference_base.h"
+#include "dd10_turbine.h"
 #include "scratch_folder.h"
 #include "wind_input.h"
 
@@ -44,77 +45,11 @@ struct TurbineCase {
     double stepTo;            // m/s, above rated
 };
 
-// The textbook exponential power-coefficient model: Cp = c1 (c2 / li - c3 b - c4) exp(-c5 / li) + c6 l with
-// 1 / li = 1 / (l + 0.08 b) - 0.035 / (b^3 + 1), b the pitch in degrees (peak 0.480 at l = 8.1, b = 0).
-double exponentialPowerCoefficient(double lambda, double degrees)
-{
-    const double inverse = 1.0 / (lambda + 0.08 * degrees) - 0.035 / (degrees * degrees * degrees + 1.0);
-    return 0.5176 * (116.0 * inverse - 0.4 * degrees - 5.0) * std::exp(-21.0 * inverse) + 0.0068 * lambda;
-}
-
-std::string fixed(double value, int decimals)
-{
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return {buffer, result.ptr};
-}
-
-// The model tabulated in the performance-table format: tip-speed ratio 2 to 16 every 0.25, pitch 0 to 40 deg every
-// 0.5 deg (the pitch that holds rated power at cut-out is about 33 deg).
-std::string exponentialTable()
-{
-    std::string text = "# Rotor performance table of the textbook exponential Cp(lambda, beta) model\n"
-                       "# Pitch angle vector, 81 entries - x axis (matrix columns) (deg)\n";
-    for (int column = 0; column <= 80; ++column) {
-        text += (column == 0 ? "" : " ") + fixed(0.5 * column, 1);
-    }
-    text += "\n# TSR vector, 57 entries - y axis (matrix rows) (-)\n";
-    for (int row = 0; row <= 56; ++row) {
-        text += (row == 0 ? "" : " ") + fixed(2.0 + 0.25 * row, 2);
-    }
-    text += "\n# Wind speed vector - z axis (m/s)\n10\n\n# Power coefficient (-)\n";
-    for (int row = 0; row <= 56; ++row) {
-        for (int column = 0; column <= 80; ++column) {
-            text += (column == 0 ? "" : " ") + fixed(exponentialPowerCoefficient(2.0 + 0.25 * row, 0.5 * column), 7);
-        }
-        text += "\n";
-    }
-    return text;
-}
-
-// A 10 MW direct-drive rotor of 100 m radius: no gearbox, a heavy slow rotor (8.1 rpm rated), a generator of its
-// own inertia and a slower pitch actuator than the reference turbine's; its speed loop is designed slower and
-// critically damped.
-constexpr const char* kDirectDriveDescription = R"(name: DD10 direct-drive test rotor
-air_density: 1.225
-rotor:
-  radius: 100.0
-  inertia: 1.2e8
-  performance: dd10-cp.txt
-drivetrain:
-  gearbox_ratio: 1.0
-  generator_inertia: 2.0e7
-  generator_efficiency: 0.95
-operation:
-  rated_power: 10.0e6
-  rated_rotor_speed: 0.85
-  min_rotor_speed: 0.3
-  cut_in_wind: 3.0
-  cut_out_wind: 25.0
-limits:
-  min_pitch: 0.0
-  max_pitch: 1.570796
-  max_pitch_rate: 0.0873
-  max_torque: 13.6e6
-  max_torque_rate: 2.5e6
-controller:
-  pitch_natural_frequency: 0.4
-  pitch_damping: 1.0
-)";
-
 struct Row {
     double time;
     double generatorSpeed;
+    double pitchDemand;  // deg
+    double torqueDemand;
     double power;
 };
 
@@ -131,7 +66,7 @@ std::vector<Row> runRows(const fs::path& csv)
             values.push_back(parseNumber(field).value_or(NAN));
         }
         if (values.size() >= 9) {
-            rows.push_back({values[0], values[3], values[8]});
+            rows.push_back({values[0], values[3], values[4], values[6], values[8]});
         }
     }
     return rows;
@@ -142,6 +77,24 @@ protected:
     TunedTurbine() : ScratchFolderTest("discon-tuned-") {}
 
     int run(const std::string& command) const { return runInFolder(command + " >>log.txt 2>&1"); }
+
+    // The tuner's status 1 (warnings in the report) gives a file as well.
+    void tune(const std::string& description, const std::string& file, const std::string& options = "") const
+    {
+        const int tuned = run("'" DISCON_TUNE_EXECUTABLE "' '" + description + "' -o " + file + " " + options);
+        ASSERT_TRUE(tuned == 0 || tuned == 1) << log();
+    }
+
+    // Flies a wind file and returns its rows; the summary goes to NAME.txt.
+    std::vector<Row> fly(const std::string& description, const std::string& file, const std::string& wind,
+                         const std::string& name, const std::string& options = "") const
+    {
+        const int status = runInFolder("'" DISCON_SIM_EXECUTABLE "' --turbine '" + description + "' --params " + file +
+                                       " --no-plot --out runs --wind " + wind + " --name " + name + " " + options +
+                                       " >" + name + ".txt 2>&1");
+        EXPECT_EQ(status, 0) << readFile(dir_ / (name + ".txt"));
+        return runRows(dir_ / "runs" / (name + ".csv"));
+    }
 
     std::string log() const { return readFile(dir_ / "log.txt"); }
 
@@ -209,6 +162,144 @@ protected:
         EXPECT_LT(powerOvershoot, kOvershootLimit);
     }
 };
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// How a step from below to above rated goes: the peak generator speed over rated, and the time after the step at
+// which the speed is back within 1 % of rated for good.
+struct StepResponse {
+    double peak;
+    double settling;
+};
+
+StepResponse stepResponse(const std::vector<Row>& rows, double ratedSpeed)
+{
+    StepResponse response{0.0, 0.0};
+    for (const Row& row : rows) {
+        if (row.time < kStepTime) {
+            continue;
+        }
+        response.peak = std::max(response.peak, row.generatorSpeed / ratedSpeed);
+        if (std::abs(row.generatorSpeed / ratedSpeed - 1.0) > kSpeedBand) {
+            response.settling = row.time - kStepTime;
+        }
+    }
+    return response;
+}
+
+TEST_F(TunedTurbine, WithItsTableTheStepsAreNoWorseThanWithTheTwoParameterSchedule)
+{
+    std::ofstream(dir_ / "dd10.yaml") << kDirectDriveDescription;
+    std::ofstream(dir_ / "dd10-cp.txt") << exponentialTable();
+    const struct {
+        std::string description;
+        double ratedSpeed;
+    } turbines[] = {{"dd10.yaml", 0.85}, {DISCON_EXAMPLES_DIR "/vorn5mw.yaml", 97.0 * 1.267109}};
+    for (const auto& turbine : turbines) {
+        SCOPED_TRACE(turbine.description);
+        tune(turbine.description, "table.in");
+        tune(turbine.description, "theta.in", "--schedule theta_K");
+        for (const double from : {9.0, 10.0}) {
+            const double to = from + 4.0;
+            std::ofstream(dir_ / "step.txt") << "0 " << from << "\n"
+                                             << kStepTime << " " << from << "\n"
+                                             << kStepTime + 0.1 << " " << to << "\n"
+                                             << kStepTime + kAfterStep << " " << to << "\n";
+            const StepResponse table = stepResponse(
+                fly(turbine.description, "table.in", "step.txt", "table", "--output-step 0.05"), turbine.ratedSpeed);
+            const StepResponse theta = stepResponse(
+                fly(turbine.description, "theta.in", "step.txt", "theta", "--output-step 0.05"), turbine.ratedSpeed);
+            std::printf("%s, step %.0f to %.0f m/s: peak %.4f x rated, back within 1 %% after %.2f s with the table; "
+                        "%.4f x and %.2f s with --schedule theta_K\n",
+                        turbine.description.c_str(), from, to, table.peak, table.settling, theta.peak, theta.settling);
+            EXPECT_LE(table.peak, theta.peak) << from << " to " << to << " m/s";
+            EXPECT_LE(table.settling, theta.settling) << from << " to " << to << " m/s";
+        }
+    }
+}
+
+// The largest demand rates a run's summary gives: torque [N m/s] and pitch [deg/s].
+std::pair<double, double> summaryRates(const std::string& summary)
+{
+    const std::string torqueHead = "largest demand rates, call to call: torque ";
+    const std::size_t torque = summary.find(torqueHead);
+    const std::size_t pitch = summary.find(", pitch ", torque);
+    if (torque == std::string::npos || pitch == std::string::npos) {
+        ADD_FAILURE() << "no demand rates in the summary:\n" << summary;
+        return {NAN, NAN};
+    }
+    const std::size_t torqueAt = torque + torqueHead.size();
+    const std::size_t pitchAt = pitch + std::string(", pitch ").size();
+    return {parseNumber(summary.substr(torqueAt, summary.find(' ', torqueAt) - torqueAt)).value_or(NAN),
+            parseNumber(summary.substr(pitchAt, summary.find(' ', pitchAt) - pitchAt)).value_or(NAN)};
+}
+
+TEST_F(TunedTurbine, InTurbulentWindTheDemandsNeverOutrunTheActuators)
+{
+    // The reference turbine, and the same with a pitch actuator of 2 deg/s.
+    const std::string reference = DISCON_EXAMPLES_DIR "/vorn5mw.yaml";
+    std::ofstream(dir_ / "slow.yaml") << replaced(replaced(readFile(reference), "performance: vorn5mw-cp.txt",
+                                                           "performance: " DISCON_EXAMPLES_DIR "/vorn5mw-cp.txt"),
+                                                  "max_pitch_rate: 0.1396263    # 8 deg/s",
+                                                  "max_pitch_rate: 0.03490659   # 2 deg/s");
+    constexpr double kTorqueRate = 15000.0;  // N m/s, limits.max_torque_rate
+    const struct {
+        std::string description;
+        double pitchRate;  // deg/s
+    } turbines[] = {{reference, 8.0}, {"slow.yaml", 2.0}};
+    for (const auto& turbine : turbines) {
+        SCOPED_TRACE(turbine.description);
+        tune(turbine.description, "tuned.in");
+        fly(turbine.description, "tuned.in", "12", "turbulent", "--turbulence 0.15 --duration 600 --output-step 0.5");
+        const auto [torque, pitch] = summaryRates(readFile(dir_ / "turbulent.txt"));
+        std::printf("%s, 12 m/s, 15 %% turbulence, 600 s: largest demand rates %.1f N m/s (limit %.0f), %.4f deg/s "
+                    "(limit %.1f)\n",
+                    turbine.description.c_str(), torque, kTorqueRate, pitch, turbine.pitchRate);
+        // The summary's one decimal, and a 32-bit float's rounding of each demand.
+        EXPECT_LE(torque, kTorqueRate + 1.0);
+        EXPECT_LE(pitch, turbine.pitchRate * (1.0 + 1e-4));
+        EXPECT_GT(pitch, 0.5 * turbine.pitchRate) << "the turbulence should work the pitch hard";
+
+        // Every call of a shorter run, from its CSV: each demand within rate x interval of the one before, and the
+        // summary's largest rates the CSV's.
+        const std::vector<Row> rows = fly(turbine.description, "tuned.in", "12", "calls",
+                                          "--turbulence 0.15 --duration 60 --output-step 0.0125 --full-precision");
+        ASSERT_GT(rows.size(), 4000U);
+        double largestTorque = 0.0;
+        double largestPitch = 0.0;
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            largestTorque = std::max(largestTorque, std::abs(rows[i].torqueDemand - rows[i - 1].torqueDemand) / 0.0125);
+            largestPitch = std::max(largestPitch, std::abs(rows[i].pitchDemand - rows[i - 1].pitchDemand) / 0.0125);
+        }
+        EXPECT_LE(largestTorque, kTorqueRate + 1.0);
+        EXPECT_LE(largestPitch, turbine.pitchRate * (1.0 + 1e-4));
+        const auto [summaryTorque, summaryPitch] = summaryRates(readFile(dir_ / "calls.txt"));
+        EXPECT_NEAR(summaryTorque, largestTorque, 0.06);
+        EXPECT_NEAR(summaryPitch, largestPitch, 6e-5);
+    }
+}
+
+TEST_F(TunedTurbine, WhereARaisedMinimumSpeedBindsTheRotorRunsAtIt)
+{
+    // The reference rotor with its minimum speed raised to 0.9 rad/s, which binds below 7.5 m/s.
+    const std::string reference = DISCON_EXAMPLES_DIR "/vorn5mw.yaml";
+    std::ofstream(dir_ / "raised.yaml") << replaced(replaced(readFile(reference), "performance: vorn5mw-cp.txt",
+                                                             "performance: " DISCON_EXAMPLES_DIR "/vorn5mw-cp.txt"),
+                                                    "min_rotor_speed: 0.7233221", "min_rotor_speed: 0.9");
+    tune("raised.yaml", "tuned.in");
+    const std::vector<Row> rows = fly("raised.yaml", "tuned.in", "7", "seven", "--duration 60 --output-step 1");
+    ASSERT_FALSE(rows.empty());
+    const double speed = rows.back().generatorSpeed / (97.0 * 0.9);
+    std::printf("raised minimum speed, steady 7 m/s in discon-sim: %.4f x the minimum speed, %.2f kW\n", speed,
+                rows.back().power / 1e3);
+    EXPECT_GE(speed, 1.0);
+    EXPECT_LE(speed, 1.01);
+}
 
 TEST_F(TunedTurbine, DirectDriveRotorFromAnAnalyticSurface)
 {

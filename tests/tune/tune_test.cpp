@@ -62,8 +62,9 @@ void expectSameBinding(const ControllerParameters& written, const ControllerPara
 
 TEST_F(TuneFiles, TheReferenceTurbineGetsTheExampleFilesValues)
 {
-    const std::string description = writeReference("vorn5mw.yaml", "  region_2_gain: 2.332287");
-    const Run run = tune({description, "-o", path("tuned.in")});
+    // The example file's k, region-1.5 ramp (region 2 from 1.3x the minimum speed) and two-parameter schedule.
+    const std::string description = writeReference("vorn5mw.yaml", "  region_2_gain: 2.332287\n  region_2_start: 1.3");
+    const Run run = tune({description, "-o", path("tuned.in"), "--schedule", "theta_K"});
     EXPECT_EQ(run.status, 1) << run.out << run.err;  // the speed loop's warnings, as from the table alone
     const ControllerParameters tuned = boundParameters(path("tuned.in"));
     const ControllerParameters example = boundParameters(exampleDirectory + "/vorn5mw.in");
@@ -77,10 +78,10 @@ TEST_F(TuneFiles, TheReferenceTurbineGetsTheExampleFilesValues)
     EXPECT_GT(tuned.theta_K, 0.0);
 }
 
-TEST_F(TuneFiles, TheReferenceTurbineFromItsTableAlone)
+TEST_F(TuneFiles, TheReferenceTurbineFromItsTableAloneWithTheThetaKSchedule)
 {
     const turbine::Turbine turbine = turbine::loadTurbine(writeReference("vorn5mw.yaml"));
-    const Tuning tuning = tuneTurbine(turbine);
+    const Tuning tuning = tuneTurbine(turbine, {Schedule::thetaK, {}});
     const ControllerParameters& p = tuning.parameters;
     EXPECT_TRUE(tuning.warnings.empty());
     EXPECT_FALSE(tuning.gainGiven);
@@ -164,13 +165,13 @@ TEST_F(TuneFiles, ADirectDriveRotorOfAHundredMetresFromAnAnalyticSurface)
 {
     write("analytic-cp.txt", exponentialTableText());
     const std::string description = write("dd12.yaml", directDriveDescription);
-    const Run run = tune({description, "-o", path("dd12.in"), "--report", path("report")});
+    const Run run = tune({description, "-o", path("dd12.in"), "--report", path("report"), "--schedule", "theta_K"});
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_EQ(run.err, "");
 
     // The written file is what the controller binds, value for value.
     const turbine::Turbine turbine = turbine::loadTurbine(description);
-    const Tuning tuning = tuneTurbine(turbine);
+    const Tuning tuning = tuneTurbine(turbine, {Schedule::thetaK, {}});
     expectSameBinding(boundParameters(path("dd12.in")), tuning.parameters);
     EXPECT_EQ(tuning.parameters.Omega_g_rated, 0.8);
     EXPECT_FALSE(tuning.region25Empty);
@@ -251,10 +252,10 @@ TEST_F(TuneFiles, ARotorInsensitiveJustAboveRatedGetsABoundedScheduleAndTheRepor
     const std::string description = write(
         "flat.yaml", replaced(replaced(directDriveDescription, "cut_in_wind: 3", "cut_in_wind: 3.6"), "analytic-cp.txt",
                               "flat-cp.txt"));
-    const Run run = tune({description, "-o", path("flat.in")});
+    const Run run = tune({description, "-o", path("flat.in"), "--schedule", "theta_K"});
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     const turbine::Turbine turbine = turbine::loadTurbine(description);
-    const Tuning tuning = tuneTurbine(turbine);
+    const Tuning tuning = tuneTurbine(turbine, {Schedule::thetaK, {}});
     const ControllerParameters& p = tuning.parameters;
     const PitchDesignPoint& first = tuning.designPoints.front();
     ASSERT_NEAR(first.windSpeed, 12.6, 1e-12);
@@ -397,8 +398,27 @@ TEST_F(TuneFiles, ExitStatusesAndMessages)
         << flatRun.err;
     EXPECT_FALSE(std::filesystem::exists(path("flat.in")));
 
-    // The reference turbine tunes with the speed loop's warnings: status 1, the file written.
-    EXPECT_EQ(tune({reference, "-o", path("new/folder/x.in")}).status, 1);
+    const std::pair<std::vector<std::string>, std::string> badOptions[] = {
+        {{"--schedule", "linear"}, "--schedule takes table or theta_K, not linear"},
+        {{"--schedule"}, "--schedule needs a value"},
+        {{"--near-rated-margin", "0"}, "--near-rated-margin takes C or C,DV with 0 < C <= 1 and DV > 0, not 0"},
+        {{"--near-rated-margin", "1.2"}, "--near-rated-margin takes C or C,DV with 0 < C <= 1 and DV > 0, not 1.2"},
+        {{"--near-rated-margin", "0.8,0"}, "--near-rated-margin takes C or C,DV with 0 < C <= 1 and DV > 0, not 0.8,0"},
+        {{"--near-rated-margin", "0.8,"}, "--near-rated-margin takes C or C,DV with 0 < C <= 1 and DV > 0, not 0.8,"},
+    };
+    for (const auto& [options, message] : badOptions) {
+        std::vector<std::string> arguments{reference};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const Run badOption = tune(arguments);
+        EXPECT_EQ(badOption.status, 2);
+        EXPECT_EQ(badOption.err, "discon-tune: " + message + " (see discon-tune --help)\n");
+    }
+
+    // The reference turbine tunes without warnings with its table (status 0), with the speed loop's warnings under
+    // the two-parameter schedule (status 1); the file is written either way.
+    EXPECT_EQ(tune({reference, "-o", path("new/folder/x.in")}).status, 0);
+    EXPECT_EQ(tune({reference, "-o", path("new/folder/theta.in"), "--schedule", "theta_K"}).status, 1);
+    EXPECT_TRUE(std::filesystem::exists(path("new/folder/theta.in")));
     EXPECT_TRUE(std::filesystem::exists(path("new/folder/x.in")));
     const Run unwritable = tune({reference, "-o", bad + "/x.in"});
     EXPECT_EQ(unwritable.status, 2);
@@ -409,7 +429,7 @@ TEST_F(TuneFiles, ExitStatusesAndMessages)
     std::filesystem::current_path(folder);
     const Run plain = tune({reference});
     std::filesystem::current_path(here);
-    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.status, 0);
     EXPECT_TRUE(std::filesystem::exists(path("vorn5mw-tuned.in")));
 
     // The program itself, as a shell sees it.
@@ -423,7 +443,7 @@ TEST_F(TuneFiles, ExitStatusesAndMessages)
                                "' --report '" + path("r") + "' >'" + path("out.txt") + "'";
     const int hiddenStatus = std::system(hidden.c_str());
     ASSERT_TRUE(WIFEXITED(hiddenStatus));
-    EXPECT_EQ(WEXITSTATUS(hiddenStatus), 1);
+    EXPECT_EQ(WEXITSTATUS(hiddenStatus), 0);
     EXPECT_NE(fileText(path("out.txt"))
                   .find("\nnote: report: " + path("r/tune.csv") +
                         "; gnuplot is not installed: figure skipped (install gnuplot-nox, then run `gnuplot " +

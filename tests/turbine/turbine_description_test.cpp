@@ -96,16 +96,20 @@ TEST(TurbineDescription, OptionalKeysTakeTheirDefaults)
     const ControllerDesign defaults;
     EXPECT_EQ(d.controller.pitchNaturalFrequency, defaults.pitchNaturalFrequency);
     EXPECT_EQ(d.controller.pitchDamping, 0.7);
-    EXPECT_EQ(d.controller.region2Start, 1.3);
+    EXPECT_FALSE(d.controller.region2Start.has_value());  // the tuner sizes region 1.5 itself
     EXPECT_EQ(d.controller.region3Start, 0.99);
     EXPECT_EQ(d.controller.region25Slip, 0.1);
     EXPECT_EQ(d.controller.finePitch, 0.01745329);
     EXPECT_EQ(d.controller.filterCornerFrequency, 0.25);
     EXPECT_FALSE(d.controller.region2Gain.has_value());
+    EXPECT_EQ(d.controller.region3Torque, Region3Torque::constantPower);
 
     const TurbineDescription given = parseTurbineDescription(
-        minimalDescription + "controller:\n  region_2_gain: 2.332287\n  pitch_damping: 1\n", "t.yaml");
+        minimalDescription +
+            "controller:\n  region_2_gain: 2.332287\n  pitch_damping: 1\n  region_3_torque: constant_torque\n",
+        "t.yaml");
     EXPECT_EQ(given.controller.region2Gain, 2.332287);
+    EXPECT_EQ(given.controller.region3Torque, Region3Torque::constantTorque);
     EXPECT_EQ(given.controller.pitchDamping, 1.0);
     EXPECT_EQ(given.rotor.performancePath, "rotor-cp.txt");
     EXPECT_EQ(parseTurbineDescription(minimalDescription, "dir/t.yaml").rotor.performancePath, "dir/rotor-cp.txt");
@@ -182,7 +186,12 @@ TEST(TurbineDescription, BadDescriptionsNameTheLineTheKeyAndTheFault)
          "t.yaml:24: controller.fine_pitch: 2 must lie between limits.min_pitch and limits.max_pitch"},
         {base + "controller:\n  fine_pitch: 0.1\n  damping: 0.7\n",
          "t.yaml:25: controller.damping: unknown key (controller takes pitch_natural_frequency, pitch_damping, "
-         "region_2_start, region_3_start, region_2_5_slip, fine_pitch, filter_corner_frequency, region_2_gain)"},
+         "region_2_start, region_3_start, region_2_5_slip, fine_pitch, filter_corner_frequency, region_2_gain, "
+         "region_3_torque)"},
+        {base + "controller:\n  region_3_torque: constant_speed\n",
+         "t.yaml:24: controller.region_3_torque: \"constant_speed\" is neither constant_power nor constant_torque"},
+        {base + "controller:\n  region_3_torque: 1\n",
+         "t.yaml:24: controller.region_3_torque: \"1\" is neither constant_power nor constant_torque"},
         {replaced(base, "name: Test turbine", "name:"), "t.yaml:1: name: expected a text, found nothing"},
         {replaced(base, "gearbox_ratio: 97.0", "gearbox_ratio: \"97\\r\\n\\x01\""),
          "t.yaml:8: drivetrain.gearbox_ratio: expected a number, found the quoted text \"97\\r\\n\\x01\""},

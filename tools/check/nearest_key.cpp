@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "parameters/law_extensions.h"
 #include "parameters/parameter_lookup.h"
 
 namespace discon {
@@ -20,23 +21,38 @@ std::string lowerCase(std::string_view text)
     return lower;
 }
 
+// The keys a file may set: the bound keys in binding order, then the law's optional keys.
+const std::vector<std::string_view>& knownKeys()
+{
+    static const std::vector<std::string_view> keys = [] {
+        std::vector<std::string_view> all;
+        all.reserve(parameterBindings.size() + lawExtensionKeys.size());
+        for (const ParameterBinding& binding : parameterBindings) {
+            all.emplace_back(binding.key);
+        }
+        all.insert(all.end(), lawExtensionKeys.begin(), lawExtensionKeys.end());
+        return all;
+    }();
+    return keys;
+}
+
 std::string_view lastComponent(std::string_view key)
 {
     const auto dot = key.rfind('.');
     return dot == std::string_view::npos ? key : key.substr(dot + 1);
 }
 
-// The closest candidate within two edits, else the only candidate with the same last component.
+// The closest candidate within two edits, else the only bound candidate with the same last component.
 std::optional<NearKey> nearestAmong(std::string_view unknown, const std::function<bool(std::string_view)>& candidate)
 {
     const std::string lowerUnknown = lowerCase(unknown);
-    const char* closest = nullptr;
+    std::string_view closest;
     std::size_t closestDistance = 3;
-    for (const ParameterBinding& binding : parameterBindings) {
-        if (!candidate(binding.key)) {
+    for (const std::string_view key : knownKeys()) {
+        if (!candidate(key)) {
             continue;
         }
-        const std::string lowerKey = lowerCase(binding.key);
+        const std::string lowerKey = lowerCase(key);
         // The distance is at least the difference in length: a long key is never compared cell by cell.
         const std::size_t lengthDifference = lowerUnknown.size() > lowerKey.size()
                                                  ? lowerUnknown.size() - lowerKey.size()
@@ -47,25 +63,28 @@ std::optional<NearKey> nearestAmong(std::string_view unknown, const std::functio
         const std::size_t distance = editDistance(lowerUnknown, lowerKey);
         if (distance < closestDistance) {
             closestDistance = distance;
-            closest = binding.key;
+            closest = key;
         }
     }
-    if (closest != nullptr) {
-        return NearKey{closest, closestDistance == 1 ? "one edit" : "two edits", false};
+    if (!closest.empty()) {
+        return NearKey{std::string(closest), closestDistance == 1 ? "one edit" : "two edits", false};
     }
 
     const std::string lowerLast = lowerCase(lastComponent(unknown));
-    const char* sameLast = nullptr;
+    // The optional keys share their last components with bound keys, and a file usually leaves them unset: a last
+    // component alone says too little to point at one of them.
+    std::string_view sameLast;
     for (const ParameterBinding& binding : parameterBindings) {
-        if (candidate(binding.key) && lowerCase(lastComponent(binding.key)) == lowerLast) {
-            if (sameLast != nullptr) {
+        const std::string_view key = binding.key;
+        if (candidate(key) && lowerCase(lastComponent(key)) == lowerLast) {
+            if (!sameLast.empty()) {
                 return std::nullopt;
             }
-            sameLast = binding.key;
+            sameLast = key;
         }
     }
-    if (sameLast != nullptr) {
-        return NearKey{sameLast, "same last component", false};
+    if (!sameLast.empty()) {
+        return NearKey{std::string(sameLast), "same last component", false};
     }
     return std::nullopt;
 }
@@ -100,9 +119,9 @@ std::optional<NearKey> nearestKey(std::string_view unknown, const KeyIsSet& isSe
 {
     const auto set = [&](std::string_view key) { return isSet && isSet(key); };
     const std::string lowerUnknown = lowerCase(unknown);
-    for (const ParameterBinding& binding : parameterBindings) {
-        if (lowerCase(binding.key) == lowerUnknown) {
-            return NearKey{binding.key, "letter case", set(binding.key)};
+    for (const std::string_view key : knownKeys()) {
+        if (lowerCase(key) == lowerUnknown) {
+            return NearKey{std::string(key), "letter case", set(key)};
         }
     }
     if (auto near = nearestAmong(unknown, [&](std::string_view key) { return !set(key); })) {

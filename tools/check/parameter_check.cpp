@@ -12,6 +12,7 @@
 
 #include "check_numbers.h"
 #include "nearest_key.h"
+#include "parameters/law_extensions.h"
 #include "parameters/parameter_lookup.h"
 #include "stdout_capture.h"
 
@@ -48,6 +49,11 @@ constexpr KeyUnit keyUnits[] = {
     {"Parameter.VSC.Omega_g_2To2_5", "rad/s"},
     {"Parameter.Filter.FilterGenSpeed.Omega_g.Enable", "-"},
     {"Parameter.Filter.FilterGenSpeed.T63", "s"},
+    {"Parameter.VSC.M_g_rate_max", "N m/s"},
+    {"Parameter.CPC.theta_rate_max", "rad/s"},
+    {"Parameter.CPC.GS.theta", "rad"},
+    {"Parameter.CPC.GS.kp", "s"},
+    {"Parameter.CPC.GS.Ti", "s"},
 };
 
 constexpr std::string_view whitespace = " \t\n\v\f\r";
@@ -187,6 +193,12 @@ public:
         findUnknownKeys(store);
         reportRefusedValues(store, bound);
         checkValues(bound);
+
+        LawExtensions extensions{};
+        bindLawExtensions(store, extensions);
+        describeRateLimits(store);
+        reportRefusedExtensions(store, extensions);
+        describeSchedule(extensions.schedule);
     }
 
 private:
@@ -239,44 +251,139 @@ private:
     void describeParameters(const ParameterStore& store, const ControllerParameters& bound)
     {
         for (const ParameterBinding& binding : parameterBindings) {
-            ParameterRow row;
-            row.key = binding.key;
-            row.unit = parameterUnit(row.key);
-            row.value = bound.*binding.field;
-            const auto stored = store.find(row.key);
-            if (stored == store.end()) {
-                const auto unread = firstUnreadLine_.find(row.key);
-                if (unread != firstUnreadLine_.end()) {
-                    row.state = ParameterState::neverRead;
-                    row.line = unread->second;
-                } else {
-                    row.state = ParameterState::missing;
-                }
-            } else {
-                row.line = lineOf(row.key);
-                if (stored->second.empty()) {
-                    row.state = ParameterState::emptyList;
-                } else {
-                    row.text = stored->second.front();
-                    const NumberScan scan = scanNumber(row.text);
-                    if (scan.length == 0) {
-                        row.state = ParameterState::notANumber;
-                    } else if (row.text.find_first_not_of(whitespace, scan.length) != std::string::npos) {
-                        row.state = ParameterState::trailingText;
-                    } else if (row.value == -1.0) {
-                        row.state = ParameterState::writtenAsMinusOne;
-                    } else {
-                        row.state = ParameterState::read;
-                    }
-                }
-            }
+            ParameterRow row = describedRow(store, binding.key, bound.*binding.field);
             reportState(row, isRequiredByControlLaw(binding));
             result_.parameters.push_back(std::move(row));
         }
     }
 
+    ParameterRow describedRow(const ParameterStore& store, std::string_view key, double value) const
+    {
+        ParameterRow row;
+        row.key = key;
+        row.unit = parameterUnit(row.key);
+        row.value = value;
+        const auto stored = store.find(row.key);
+        if (stored == store.end()) {
+            const auto unread = firstUnreadLine_.find(row.key);
+            if (unread != firstUnreadLine_.end()) {
+                row.state = ParameterState::neverRead;
+                row.line = unread->second;
+            } else {
+                row.state = ParameterState::missing;
+            }
+        } else {
+            row.line = lineOf(row.key);
+            if (stored->second.empty()) {
+                row.state = ParameterState::emptyList;
+            } else {
+                row.text = stored->second.front();
+                const NumberScan scan = scanNumber(row.text);
+                if (scan.length == 0) {
+                    row.state = ParameterState::notANumber;
+                } else if (row.text.find_first_not_of(whitespace, scan.length) != std::string::npos) {
+                    row.state = ParameterState::trailingText;
+                } else if (row.value == -1.0) {
+                    row.state = ParameterState::writtenAsMinusOne;
+                } else {
+                    row.state = ParameterState::read;
+                }
+            }
+        }
+        return row;
+    }
+
+    // The rate limits are optional: a row for each the file names, and a warning where what it wrote is no number.
+    void describeRateLimits(const ParameterStore& store)
+    {
+        for (const std::string_view key : {kTorqueRateKey, kPitchRateKey}) {
+            if (store.count(key) == 0 && firstUnreadLine_.count(key) == 0) {
+                continue;
+            }
+            ParameterRow row = describedRow(store, key, getParameter(store, key));
+            std::string text;
+            switch (row.state) {
+            case ParameterState::emptyList:
+                text = row.key + " has no value after \"=\": no limit, as if it were missing";
+                break;
+            case ParameterState::notANumber:
+                text = row.key + " is not a number: " + inQuotes(row.text) + " binds 0, which is no limit";
+                break;
+            case ParameterState::trailingText:
+                text = row.key + " has text after its number: " + inQuotes(row.text) + " binds " +
+                       shortestNumber(row.value);
+                break;
+            case ParameterState::neverRead:
+                text = row.key +
+                       " stands after the line where reading stopped: it is never read, and there is no limit";
+                break;
+            default:
+                break;
+            }
+            if (!text.empty()) {
+                addProblem(Severity::warning, row.line, row.key, text);
+            }
+            result_.parameters.push_back(std::move(row));
+        }
+    }
+
+    // The set-up's own refusals of the optional keys: a rate that is not finite, a table the law cannot use.
+    void reportRefusedExtensions(const ParameterStore& store, const LawExtensions& extensions)
+    {
+        for (const RangeProblem& problem : outOfRangeRateLimits(store, extensions)) {
+            const ParameterRow& parameter = rowByKey(problem.key);
+            std::string text = describeRangeProblem(problem) + ": " + refusedText;
+            if (std::isinf(problem.value)) {
+                text += "; " + inQuotes(parameter.text) + " lies beyond the range of a 64-bit float";
+            }
+            addProblem(Severity::error, parameter.line, std::string(problem.key), text);
+        }
+        for (const ScheduleProblem& problem : gainScheduleProblems(store)) {
+            addProblem(Severity::error, lineOf(problem.key), std::string(problem.key),
+                       problem.text + ": " + refusedText);
+        }
+        for (const std::string_view key : {kScheduleThetaKey, kScheduleKpKey, kScheduleTiKey}) {
+            const auto unread = firstUnreadLine_.find(key);
+            if (unread != firstUnreadLine_.end() && store.count(key) == 0) {
+                addProblem(Severity::warning, unread->second, std::string(key),
+                           std::string(key) + " stands after the line where reading stopped: it is never read");
+            }
+        }
+    }
+
+    // A usable table, kept for the report and the turbine's checks; breakpoints beyond the pitch limits never apply
+    // to a pitch that follows the demand.
+    void describeSchedule(const GainSchedule& schedule)
+    {
+        ScheduleTable& table = result_.schedule;
+        table.line = lineOf(kScheduleThetaKey);
+        table.theta.assign(schedule.theta, schedule.theta + schedule.count);
+        table.kp.assign(schedule.kp, schedule.kp + schedule.count);
+        table.Ti.assign(schedule.Ti, schedule.Ti + schedule.count);
+        using P = ControllerParameters;
+        const ParameterRow& lower = row(&P::theta_min);
+        const ParameterRow& upper = row(&P::theta_max);
+        if (table.theta.empty() || !finiteFromFile(lower) || !finiteFromFile(upper) || lower.value > upper.value) {
+            return;
+        }
+        const std::string key(kScheduleThetaKey);
+        for (std::size_t i = 0; i < table.theta.size(); ++i) {
+            const double theta = table.theta[i];
+            const std::string value = key + " value " + std::to_string(i + 1) + " (" + shortestNumber(theta) + ")";
+            if (theta < lower.value) {
+                addProblem(Severity::warning, table.line, key,
+                           value + " is below the lower pitch limit " + named(lower) +
+                               ": the pitch demand never falls to it");
+            } else if (theta > upper.value) {
+                addProblem(Severity::warning, table.line, key,
+                           value + " is above the upper pitch limit " + named(upper) +
+                               ": the pitch demand never rises to it");
+            }
+        }
+    }
+
     // The line whose value the reader kept: the last one read.
-    std::size_t lineOf(const std::string& key) const
+    std::size_t lineOf(std::string_view key) const
     {
         const auto found = readLines_.find(key);
         return found == readLines_.end() ? 0 : found->second.back();
@@ -351,6 +458,9 @@ private:
         std::set<std::string_view> known;
         for (const ParameterBinding& binding : parameterBindings) {
             known.insert(binding.key);
+        }
+        for (const std::string_view key : lawExtensionKeys) {
+            known.insert(key);
         }
         std::vector<UnknownKey> unknown;
         for (const auto& [key, values] : store) {
@@ -711,6 +821,23 @@ void printCheckResult(std::ostream& out, const CheckResult& result, bool quiet)
         for (const ParameterRow& row : result.parameters) {
             out << padded(row.key, widths[0] + 2) << padded(shortestNumber(row.value), widths[1] + 2)
                 << padded(row.unit, widths[2] + 2) << stateText(row) << '\n';
+        }
+        out << '\n';
+    }
+
+    if (const ScheduleTable& table = result.schedule; !table.theta.empty()) {
+        out << "Gain schedule over the measured blade-1 pitch, in place of kp, Ti and the gain factor ("
+            << plural(table.theta.size(), "breakpoint") << "; linear between them, held beyond the ends):\n";
+        const std::string headings[] = {"theta [rad]", "kp [s]", "Ti [s]"};
+        std::size_t widths[] = {headings[0].size(), headings[1].size()};
+        for (std::size_t i = 0; i < table.theta.size(); ++i) {
+            widths[0] = std::max(widths[0], shortestNumber(table.theta[i]).size());
+            widths[1] = std::max(widths[1], shortestNumber(table.kp[i]).size());
+        }
+        out << "  " << padded(headings[0], widths[0] + 2) << padded(headings[1], widths[1] + 2) << headings[2] << '\n';
+        for (std::size_t i = 0; i < table.theta.size(); ++i) {
+            out << "  " << padded(shortestNumber(table.theta[i]), widths[0] + 2)
+                << padded(shortestNumber(table.kp[i]), widths[1] + 2) << shortestNumber(table.Ti[i]) << '\n';
         }
         out << '\n';
     }

@@ -49,13 +49,22 @@ struct Problem {
     std::string text;
 };
 
+// The pitch-gain table as bound: empty when the file gives none or the controller refuses it.
+struct ScheduleTable {
+    std::vector<double> theta;  // rad
+    std::vector<double> kp;     // s
+    std::vector<double> Ti;     // s
+    std::size_t line = 0;       // the breakpoints' line
+};
+
 struct CheckResult {
     std::string path;
     std::string turbine;         // the turbine the file was checked against, "NAME (PATH)"; empty when none
     std::string readerMessages;  // what the reader printed, verbatim
     ReadReport read;
     std::size_t lineCount = 0;
-    std::vector<ParameterRow> parameters;  // the bound keys, in binding order
+    std::vector<ParameterRow> parameters;  // the bound keys, in binding order, then the rate limits the file names
+    ScheduleTable schedule;
     std::vector<UnknownKey> unknownKeys;
     std::vector<Problem> problems;
 };

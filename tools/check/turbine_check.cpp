@@ -41,6 +41,8 @@ public:
         checkTorqueLimits();
         checkRegionTwoGain();
         checkPitchLimits();
+        checkRateLimits();
+        checkSchedule();
     }
 
 private:
@@ -188,6 +190,48 @@ private:
             warn(*upper, "is above the turbine's highest pitch " + shortestNumber(limits.maxPitch) +
                              " rad (limits.max_pitch" + in() +
                              "): the controller may demand a pitch the blades cannot reach");
+        }
+    }
+
+    // A rate limit above the actuator's lets the demand outrun it; one that is not above 0 is no limit at all.
+    void checkRateLimits()
+    {
+        const turbine::LimitsDescription& limits = description_.limits;
+        if (const ParameterRow* torque = usable("Parameter.VSC.M_g_rate_max");
+            torque != nullptr && torque->value > limits.maxTorqueRate * (1.0 + kLimitTolerance)) {
+            warn(*torque, "is above the turbine's torque rate " + shortestNumber(limits.maxTorqueRate) +
+                              " N m/s (limits.max_torque_rate" + in() +
+                              "): the torque demand may move faster than the generator can follow");
+        }
+        if (const ParameterRow* pitch = usable("Parameter.CPC.theta_rate_max");
+            pitch != nullptr && pitch->value > limits.maxPitchRate * (1.0 + kLimitTolerance)) {
+            warn(*pitch, "is above the turbine's pitch rate " + shortestNumber(limits.maxPitchRate) +
+                             " rad/s (limits.max_pitch_rate" + in() +
+                             "): the pitch demand may move faster than the blades can follow");
+        }
+    }
+
+    // Breakpoints beyond the blades' pitch range are never measured: the gains there never apply, and the table's
+    // end value holds from the last breakpoint the blades can reach.
+    void checkSchedule()
+    {
+        const turbine::LimitsDescription& limits = description_.limits;
+        const ScheduleTable& table = result_.schedule;
+        const std::string key = "Parameter.CPC.GS.theta";
+        for (std::size_t i = 0; i < table.theta.size(); ++i) {
+            const double theta = table.theta[i];
+            const std::string value = key + " value " + std::to_string(i + 1) + " (" + shortestNumber(theta) + ")";
+            if (theta < limits.minPitch - kLimitTolerance) {
+                result_.problems.push_back({Severity::warning, table.line, key,
+                                            value + " is below the turbine's lowest pitch " +
+                                                shortestNumber(limits.minPitch) + " rad (limits.min_pitch" + in() +
+                                                "): the blades never reach it"});
+            } else if (theta > limits.maxPitch + kLimitTolerance) {
+                result_.problems.push_back({Severity::warning, table.line, key,
+                                            value + " is above the turbine's highest pitch " +
+                                                shortestNumber(limits.maxPitch) + " rad (limits.max_pitch" + in() +
+                                                "): the blades never reach it"});
+            }
         }
     }
 

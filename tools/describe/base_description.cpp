@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kControllerKeys[] = {"pitch_natural_frequency", "pitch_damping",   "region_2_start",
                                            "region_3_start",          "region_2_5_slip", "fine_pitch",
-                                           "filter_corner_frequency", "region_2_gain"};
+                                           "filter_corner_frequency", "region_2_gain",   "region_3_torque"};
 
 std::size_t lineOf(const YAML::Node& node) { return node.Mark().line >= 0 ? node.Mark().line + 1U : 1U; }
 

@@ -96,6 +96,11 @@ std::string descriptionText(const DescriptionSource& source)
     const auto values = turbine::controllerValues(d.controller);
     text += "controller:\n";
     for (const std::string& key : source.base->controllerKeys) {
+        if (key == "region_3_torque") {
+            const bool torque = d.controller.region3Torque == turbine::Region3Torque::constantTorque;
+            text += line("  ", key, torque ? "constant_torque" : "constant_power", "");
+            continue;
+        }
         const auto given = std::find_if(values.begin(), values.end(),
                                         [&](const auto& entry) { return entry.first == key; });
         const double value = given != values.end() ? given->second.value_or(0.0) : 0.0;

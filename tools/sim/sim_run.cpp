@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 
 #include "sim_options.h"
 #include "turbulence.h"
@@ -87,6 +88,19 @@ std::string unsettledText(const Simulation& simulation)
     return text;
 }
 
+std::string demandRateText(const Simulation& simulation)
+{
+    const DemandRates& rates = simulation.largestRates;
+    const turbine::LimitsDescription& limits = simulation.settings.turbine->description.limits;
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "largest demand rates, call to call: torque %.1f N m/s at %.2f s (limits.max_torque_rate %g), pitch "
+                  "%.4f deg/s at %.2f s (limits.max_pitch_rate %.4f deg/s)\n",
+                  rates.torque, rates.torqueTime, limits.maxTorqueRate, rates.pitch * 180.0 / std::numbers::pi,
+                  rates.pitchTime, limits.maxPitchRate * 180.0 / std::numbers::pi);
+    return text;
+}
+
 std::string runSummaryText(const RunSummary& summary, const Simulation& simulation, const RunPlan& plan)
 {
     char first[160];
@@ -96,7 +110,8 @@ std::string runSummaryText(const RunSummary& summary, const Simulation& simulati
                   currentTime(simulation), summary.elapsed, settlingTime(simulation),
                   static_cast<long long>(simulation.calls) + 2);
     const double runTime = currentTime(simulation);
-    return plan.description + first + phaseSummary(summary.phases, summary.outputStep, summary.turbulent) +
+    return plan.description + first + demandRateText(simulation) +
+           phaseSummary(summary.phases, summary.outputStep, summary.turbulent) +
            tableExcursionText(summary.outsideTable, summary.outputStep, runTime, summary.figures) +
            cutOutExcursionText(summary.aboveCutOut, summary.outputStep, runTime, summary.figures);
 }

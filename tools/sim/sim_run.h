@@ -44,8 +44,12 @@ RunSummary flyRun(Simulation& simulation, const LoadedLibrary& library, const Ru
 // "the turbine had not settled after 600 s ..." when the settling ended without two agreeing windows, else empty.
 std::string unsettledText(const Simulation& simulation);
 
-// The summary of a completed run: its first line (the times and the controller calls), the phase table and the
-// excursions' warnings.
+// "largest demand rates, call to call: torque ... N m/s at ... s (limits.max_torque_rate ...), pitch ... deg/s ...":
+// the run's largest change of each demand between two calls, beside the actuator's limit.
+std::string demandRateText(const Simulation& simulation);
+
+// The summary of a completed run: its first line (the times and the controller calls), the largest demand rates,
+// the phase table and the excursions' warnings.
 std::string runSummaryText(const RunSummary& summary, const Simulation& simulation, const RunPlan& plan);
 
 }  // namespace discon::sim

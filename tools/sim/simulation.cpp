@@ -114,6 +114,7 @@ bool startSimulation(Simulation& simulation, const LoadedLibrary& library, const
     simulation.originCalls = 0;
     simulation.settling = settings.settle;
     simulation.settled = false;
+    simulation.largestRates = DemandRates{};
     simulation.lastWarning.clear();
     simulation.failure.clear();
     resetHostBuffers(simulation.buffers, settings.parameterFile, settings.outputName);
@@ -137,7 +138,25 @@ bool advanceSimulation(Simulation& simulation)
                      hostWindAt(simulation, t0 + h), h);
     }
     ++simulation.calls;
-    return exchange(simulation, 1);
+    const ActuatorDemands before = simulation.demands;
+    if (!exchange(simulation, 1)) {
+        return false;
+    }
+    if (!simulation.settling) {
+        DemandRates& rates = simulation.largestRates;
+        const double torque = std::abs(simulation.demands.generatorTorque - before.generatorTorque) /
+                              kControllerInterval;
+        const double pitch = std::abs(simulation.demands.pitch - before.pitch) / kControllerInterval;
+        if (torque > rates.torque) {
+            rates.torque = torque;
+            rates.torqueTime = currentTime(simulation);
+        }
+        if (pitch > rates.pitch) {
+            rates.pitch = pitch;
+            rates.pitchTime = currentTime(simulation);
+        }
+    }
+    return true;
 }
 
 bool finishSimulation(Simulation& simulation)

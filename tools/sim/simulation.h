@@ -34,6 +34,15 @@ struct RunSettings {
     std::function<bool()> interrupted;
 };
 
+// The largest change of each demand from one ordinary call to the next over the run (the settling left out), per
+// second of the interval: what the actuators are asked to follow.
+struct DemandRates {
+    double torque = 0.0;      // N m/s
+    double pitch = 0.0;       // rad/s
+    double torqueTime = 0.0;  // s, when the largest torque step came
+    double pitchTime = 0.0;
+};
+
 // One closed-loop run: the turbine, the host's buffers and the count of controller calls made.
 struct Simulation {
     const LoadedLibrary* library = nullptr;
@@ -47,6 +56,7 @@ struct Simulation {
     std::int64_t originCalls = 0;  // intervals before t = 0, spent settling
     bool settling = false;         // the wind is held at its value of t = 0
     bool settled = false;          // the settling ended with two agreeing windows
+    DemandRates largestRates;
     std::string lastWarning;
     std::string failure;  // set when the run had to stop
 };

@@ -114,8 +114,10 @@ ReportTable pitchDesignTable(const std::vector<LoopPoint>& loop)
     add("fitted speed feedback A", "1/s", 6, [](const LoopPoint& x) { return x.design.fittedSpeedFeedback; });
     add("designed gain", "s", 7, [](const LoopPoint& x) { return x.design.designedGain; });
     add("local design gain", "s", 7, [](const LoopPoint& x) { return x.design.localGain; });
+    add("near-rated margin c", "-", 5, [](const LoopPoint& x) { return x.design.margin; });
     add("gain factor G", "-", 6, [](const LoopPoint& x) { return x.gainFactor; });
     add("kp G", "s", 7, [](const LoopPoint& x) { return x.scheduledGain; });
+    add("integral time Ti", "s", 6, [](const LoopPoint& x) { return x.integralTime; });
     add("loop gain ratio L/L*", "-", 5, [](const LoopPoint& x) { return x.designRatio; });
     add("gain over local design", "-", 5, [](const LoopPoint& x) { return x.localRatio; });
     add("natural frequency", "rad/s", 5, [](const LoopPoint& x) { return x.naturalFrequency; });
@@ -197,30 +199,64 @@ std::string oneLine(std::string text)
     return text;
 }
 
-}  // namespace
-
-turbine::SteadyControl steadyControlOf(const ControllerParameters& p)
+std::string scheduleText(const Tuning& tuning)
 {
-    turbine::SteadyControl control;
-    control.k = p.k;
-    control.Mode = p.Mode;
-    control.M_g_rated = p.M_g_rated;
-    control.P_a_rated = p.P_a_rated;
-    control.M_g_max = p.M_g_max;
-    control.M_g_min = p.M_g_min;
-    control.Omega_g_1To1_5 = p.Omega_g_1To1_5;
-    control.Omega_g_1_5To2 = p.Omega_g_1_5To2;
-    control.Omega_g_2To2_5 = p.Omega_g_2To2_5;
-    control.Omega_g_2_5To3 = p.Omega_g_2_5To3;
-    control.a_1_5 = p.a_1_5;
-    control.b_1_5 = p.b_1_5;
-    control.a_2_5 = p.a_2_5;
-    control.b_2_5 = p.b_2_5;
-    control.Omega_g_rated = p.Omega_g_rated;
-    control.theta_min = p.theta_min;
-    control.theta_max = p.theta_max;
-    return control;
+    if (tuning.schedule != Schedule::table) {
+        return "  schedule      kp / (1 + theta / theta_K) with one Ti (--schedule theta_K): the file has no gain "
+               "table\n";
+    }
+    const PitchDesignPoint& first = tuning.designPoints.front();
+    return "  schedule      the gain table Parameter.CPC.GS: " + std::to_string(tuning.table.theta.size()) +
+           " breakpoints, " + formatFixed(tuning.table.theta.front() / kDegree, 3) + " to " +
+           formatFixed(tuning.table.theta.back() / kDegree, 3) +
+           " deg, kp = c (2 zeta omega_n + A_fit) / B_fit, Ti = (2 zeta omega_n + A_fit) / omega_n^2; kp, Ti and "
+           "theta_K of the fit are written for hosts without it\n"
+           "  margin        c = " +
+           formatNumber(tuning.margin.first) + " at " + formatNumber(first.windSpeed) +
+           " m/s, rising linearly to 1 at " + formatFixed(tuning.ratedWindSpeed + tuning.margin.riseWind, 2) +
+           " m/s (rated + " + formatNumber(tuning.margin.riseWind) +
+           "): the rigid model overstates a flexible rotor's margin just above rated\n";
 }
+
+std::string region15Text(const turbine::Turbine& turbine, const Tuning& tuning)
+{
+    const Region15& r = tuning.region15;
+    const turbine::TurbineDescription& d = turbine.description;
+    std::string text = "  region 1.5    zero torque at the minimum speed " +
+                       formatFixed(tuning.parameters.Omega_g_1To1_5, 3) + " rad/s, region 2 from " +
+                       formatFixed(100.0 * r.width, 2) + " % above it";
+    if (r.fromRegion2Start) {
+        text += " (controller.region_2_start " + formatNumber(*d.controller.region2Start) + ")";
+    } else {
+        text += ": the widest ramp that keeps the steady speed within " +
+                formatNumber(100.0 * kRegion15SpeedTolerance) +
+                " % of the optimum wherever the optimum lies above the minimum";
+    }
+    text += "; at " + formatFixed(r.bindingWind, 2) + " m/s, where the optimum is the minimum, the rotor runs " +
+            formatFixed(100.0 * r.worstSpeedError, 2) + " % fast. Rotor and speed filter under the ramp: omega_n " +
+            formatFixed(r.filteredFrequency, 3) + " rad/s, zeta " + formatFixed(r.filteredDamping, 3) +
+            " (a narrower ramp is stiffer: zeta falls as the square root of its width)\n";
+    return text;
+}
+
+std::string torqueModeText(const Tuning& tuning)
+{
+    const TorqueModeCost& c = tuning.torqueModes;
+    const bool constantPower = tuning.parameters.Mode == 1.0;
+    const PitchDesignPoint& first = tuning.designPoints.front();
+    return std::string("  region 3      ") +
+           (constantPower ? "constant power (controller.region_3_torque constant_power)"
+                          : "constant torque (controller.region_3_torque constant_torque)") +
+           ". In the 1-DOF model at " + formatNumber(first.windSpeed) +
+           " m/s: constant power holds the electrical power but its torque falls as the speed rises, A " +
+           formatFixed(c.constantPowerFeedback, 4) + " 1/s, local gain " + formatFixed(c.constantPowerGain, 5) +
+           " s; constant torque adds no speed feedback, A " + formatFixed(c.constantTorqueFeedback, 4) +
+           " 1/s, local gain " + formatFixed(c.constantTorqueGain, 5) + " s (" +
+           formatFixed(100.0 * (c.constantTorqueGain / c.constantPowerGain - 1.0), 1) +
+           " %), and the power moves with the speed, 1 % per 1 % of speed error\n";
+}
+
+}  // namespace
 
 const ReportColumn& ReportTable::column(const std::string& columnName) const
 {
@@ -301,13 +337,15 @@ DesignReport makeDesignReport(const turbine::Turbine& turbine, const Tuning& tun
     for (const PitchDesignPoint& design : tuning.designPoints) {
         LoopPoint point;
         point.design = design;
-        point.gainFactor = gainFactor(design.pitch, p.theta_K);
-        point.scheduledGain = p.kp * point.gainFactor;
+        const bool table = tuning.schedule == Schedule::table;
+        point.scheduledGain = table ? tuning.table.kpAt(design.pitch) : p.kp * gainFactor(design.pitch, p.theta_K);
+        point.gainFactor = point.scheduledGain / p.kp;
+        point.integralTime = table ? tuning.table.TiAt(design.pitch) : p.Ti;
         point.loopGain = point.scheduledGain * design.plantGain;
         point.speedFeedback = design.speedFeedback;
         point.designRatio = point.scheduledGain / design.designedGain;
         point.localRatio = point.scheduledGain / design.localGain;
-        point.naturalFrequency = std::sqrt(point.loopGain / p.Ti);
+        point.naturalFrequency = std::sqrt(point.loopGain / point.integralTime);
         point.damping = (point.loopGain - point.speedFeedback) / (2.0 * point.naturalFrequency);
         if (point.damping < kLowestDamping) {
             lowDamping.push_back(design.windSpeed);
@@ -381,7 +419,13 @@ std::string reportText(const turbine::Turbine& turbine, const Tuning& tuning, co
             formatFixed(p.theta_K / kDegree, 3) + " deg" + (tuning.fit.boundBinds ? ", at its bound" : "") +
             "); rms of ln(kp G / designed gain) " + formatFixed(tuning.fit.rmsLogError, 4) +
             "; the law's gain at theta_min is " + formatFixed(ratio, 3) + "x its gain at " +
-            formatNumber(first.windSpeed) + " m/s\n\n";
+            formatNumber(first.windSpeed) + " m/s\n";
+    text += scheduleText(tuning);
+    text += region15Text(turbine, tuning);
+    text += torqueModeText(tuning);
+    text += "  rate limits   torque demand " + formatNumber(tuning.M_g_rate_max) +
+            " N m/s (limits.max_torque_rate), pitch demand " + formatFixed(tuning.theta_rate_max / kDegree, 3) +
+            " deg/s (limits.max_pitch_rate): Parameter.VSC.M_g_rate_max, Parameter.CPC.theta_rate_max\n\n";
 
     text += "Steady operating points\n";
     std::vector<std::string> marks;
@@ -410,9 +454,11 @@ std::string reportText(const turbine::Turbine& turbine, const Tuning& tuning, co
                        {"fitted plant gain B", "B fit", 1.0, 4},
                        {"speed feedback A", "A [1/s]", 1.0, 4},
                        {"fitted speed feedback A", "A fit", 1.0, 4},
+                       {"near-rated margin c", "c", 1.0, 3},
                        {"designed gain", "design [s]", 1.0, 5},
                        {"gain factor G", "G", 1.0, 4},
                        {"kp G", "kp G [s]", 1.0, 5},
+                       {"integral time Ti", "Ti [s]", 1.0, 3},
                        {"loop gain ratio L/L*", "L/L*", 1.0, 3},
                        {"gain over local design", "/ local", 1.0, 3},
                        {"natural frequency", "omega_n [rad/s]", 1.0, 3},
@@ -422,8 +468,9 @@ std::string reportText(const turbine::Turbine& turbine, const Tuning& tuning, co
         "  (B, A: the rigid drivetrain linearised at each point, dw/dt = A dw - B dtheta; fit: their least-squares "
         "lines "
         "in\n"
-        "  wind speed; design: kp G = (2 zeta omega_n + A fit) / B fit; L/L*: the law's kp G over the design; / local: "
-        "over\n"
+        "  wind speed; c: the near-rated margin; design: kp G = c (2 zeta omega_n + A fit) / B fit; L/L*: the law's kp "
+        "G over\n"
+        "  the design; G: the law's gain over the file's kp; Ti: the law's integral time; / local: over\n"
         "  (2 zeta omega_n + A) / B; omega_n, zeta: the loop the law's gains reach on the local plant; the speed "
         "filter "
         "and\n"

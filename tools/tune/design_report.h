@@ -8,9 +8,6 @@
 
 namespace discon::tune {
 
-// The tuned controller as it acts in steady wind.
-turbine::SteadyControl steadyControlOf(const ControllerParameters& parameters);
-
 // The speed-regulation loop at one wind speed above rated, with the law's gains on the point's own (local) plant:
 // dw/dt = A dw - B dtheta under the PI law on the generator speed gives s^2 + (L - A) s + L / Ti = 0 with
 // L = kp G B, so omega_n = sqrt(L / Ti), zeta = (L - A) / (2 omega_n). With constant power and no gearbox loss the
@@ -18,8 +15,9 @@ turbine::SteadyControl steadyControlOf(const ControllerParameters& parameters);
 // (dP/dOmega) / (J Omega). The speed filter and the actuators are left out, as in the design.
 struct LoopPoint {
     PitchDesignPoint design;
-    double gainFactor = 0.0;        // G = 1 / (1 + theta / theta_K)
+    double gainFactor = 0.0;        // G: the law's gain over the file's kp (1 / (1 + theta / theta_K) without table)
     double scheduledGain = 0.0;     // the law's gain kp G, s
+    double integralTime = 0.0;      // the law's Ti there, s
     double loopGain = 0.0;          // L = kp G B, 1/s
     double speedFeedback = 0.0;     // A of the local plant, 1/s
     double designRatio = 0.0;       // L / L*: the law's gain over the designed gain

@@ -4,6 +4,7 @@
 #include <map>
 #include <numbers>
 #include <string_view>
+#include <vector>
 
 #include "design_report.h"
 #include "number_text.h"
@@ -55,8 +56,6 @@ std::map<std::string, std::string, std::less<>> comments(const turbine::Turbine&
                        formatFixed(tuning.optimum.tipSpeedRatio, 4) + " and pitch " + deg(d.limits.minPitch);
     c["theta_fine"] = "theta_fine: pitch above which regions 2 and 2.5 demand rated torque [rad] (" +
                       deg(p.theta_fine) + "): controller.fine_pitch";
-    c["Mode"] = "Mode: 1 constant power above rated (P_a_rated / speed) [-]";
-    c["M_g_rated"] = "M_g_rated: rated generator torque, used when Mode is not 1 [N m]: P_a_rated / Omega_g_rated";
     c["M_g_max"] = "M_g_max: upper torque limit [N m]: limits.max_torque";
     c["M_g_min"] = "M_g_min: lower torque limit [N m]: limits.min_torque";
     c["P_a_rated"] = "P_a_rated: rated mechanical power at the generator [W]: rated electrical power / generator "
@@ -64,9 +63,6 @@ std::map<std::string, std::string, std::less<>> comments(const turbine::Turbine&
                      formatNumber(d.operation.ratedPower) + " / " + formatNumber(d.drivetrain.generatorEfficiency);
     c["Omega_g_1To1_5"] = "Omega_g_1To1_5: minimum generator speed, start of region 1.5 [rad/s] (" +
                           rpm(p.Omega_g_1To1_5) + "): gearbox ratio x operation.min_rotor_speed";
-    c["Omega_g_1_5To2"] = "Omega_g_1_5To2: start of region 2 [rad/s] (" + rpm(p.Omega_g_1_5To2) +
-                          "): " + formatNumber(d.controller.region2Start) +
-                          " x Omega_g_1To1_5 (controller.region_2_start)";
     c["Omega_g_2_5To3"] = tuning.region25Empty
                               ? "Omega_g_2_5To3: start of region 3 [rad/s] (" + rpm(p.Omega_g_2_5To3) +
                                     "): region 2.5 is empty, so constant power begins where k w^3 reaches P_a_rated"
@@ -86,6 +82,21 @@ std::map<std::string, std::string, std::less<>> comments(const turbine::Turbine&
             ? "Omega_g_2To2_5: start of region 2.5 [rad/s]: equal to Omega_g_2_5To3, region 2.5 is empty (k w^2 "
               "meets its line only at or above w3)"
             : "Omega_g_2To2_5: start of region 2.5 [rad/s]: the lower root of k w^2 = a_2_5 w + b_2_5";
+    c["Mode"] = p.Mode == 1.0 ? "Mode: 1 constant power above rated (P_a_rated / speed) [-]: "
+                                "controller.region_3_torque constant_power"
+                              : "Mode: 0 constant torque above rated (M_g_rated) [-]: controller.region_3_torque "
+                                "constant_torque";
+    c["M_g_rated"] = "M_g_rated: rated generator torque, the torque above rated when Mode is not 1 [N m]: P_a_rated / "
+                     "Omega_g_rated";
+    const Region15& region = tuning.region15;
+    c["Omega_g_1_5To2"] =
+        region.fromRegion2Start
+            ? "Omega_g_1_5To2: start of region 2 [rad/s] (" + rpm(p.Omega_g_1_5To2) +
+                  "): " + formatNumber(*d.controller.region2Start) + " x Omega_g_1To1_5 (controller.region_2_start)"
+            : "Omega_g_1_5To2: start of region 2 [rad/s] (" + rpm(p.Omega_g_1_5To2) +
+                  "): " + formatFixed(1.0 + region.width, 5) +
+                  " x Omega_g_1To1_5, the widest ramp that keeps the steady speed within 1 % of the optimum where "
+                  "the optimum lies above the minimum speed";
     c["Enable"] = "Enable: 1 the control law works on the filtered generator speed [-]";
     c["T63"] = "T63: speed-filter time constant [s]: 1 / (2 pi f_c), f_c = " +
                formatNumber(d.controller.filterCornerFrequency) + " Hz (controller.filter_corner_frequency)";
@@ -101,6 +112,46 @@ std::string commentLine(std::string text)
 
 std::string_view lastComponent(std::string_view key) { return key.substr(key.rfind('.') + 1); }
 
+std::string listText(const std::vector<double>& values)
+{
+    std::string text;
+    for (const double value : values) {
+        text += (text.empty() ? "" : " ") + formatNumber(value);
+    }
+    return text;
+}
+
+// The pitch-rate limit and, with the table schedule, the table: after the pitch controller's bound keys.
+std::string pitchExtras(const turbine::Turbine& turbine, const Tuning& tuning)
+{
+    std::string text = commentLine("theta_rate_max: largest pitch rate of the demand [rad/s] (" +
+                                   formatFixed(tuning.theta_rate_max / kDegree, 3) + " deg/s): limits.max_pitch_rate");
+    text += "Parameter.CPC.theta_rate_max = " + formatNumber(tuning.theta_rate_max) + "\n";
+    if (tuning.schedule != Schedule::table) {
+        return text;
+    }
+    const turbine::TurbineDescription& d = turbine.description;
+    const PitchDesignPoint& first = tuning.designPoints.front();
+    text += "*\n";
+    text += commentLine("Gain-schedule table over the measured blade-1 pitch; the law uses it in place of kp, Ti and "
+                        "theta_K above (kept for hosts without it), linear between breakpoints and held at the end "
+                        "values beyond them. One breakpoint per design point, " +
+                        formatNumber(first.windSpeed) + " to " + formatNumber(tuning.designPoints.back().windSpeed) +
+                        " m/s: kp = c (2 zeta omega_n + A_fit) / B_fit and Ti = (2 zeta omega_n + A_fit) / omega_n^2 "
+                        "(integral gain c omega_n^2 / B_fit), omega_n " +
+                        formatNumber(d.controller.pitchNaturalFrequency) + " rad/s, zeta " +
+                        formatNumber(d.controller.pitchDamping) + "; c, the near-rated margin, rises from " +
+                        formatNumber(tuning.margin.first) + " at " + formatNumber(first.windSpeed) + " m/s to 1 at " +
+                        formatFixed(tuning.ratedWindSpeed + tuning.margin.riseWind, 2) + " m/s");
+    text += commentLine("GS.theta: breakpoints, the pitch holding rated power at each design wind speed [rad]");
+    text += "Parameter.CPC.GS.theta = " + listText(tuning.table.theta) + "\n";
+    text += commentLine("GS.kp: proportional gain at each breakpoint [s]");
+    text += "Parameter.CPC.GS.kp = " + listText(tuning.table.kp) + "\n";
+    text += commentLine("GS.Ti: integral time at each breakpoint [s]");
+    text += "Parameter.CPC.GS.Ti = " + listText(tuning.table.Ti) + "\n";
+    return text;
+}
+
 }  // namespace
 
 std::string parameterFileText(const turbine::Turbine& turbine, const Tuning& tuning)
@@ -111,13 +162,20 @@ std::string parameterFileText(const turbine::Turbine& turbine, const Tuning& tun
     text += "* Units are SI throughout: rad, rad/s, N m, W, s. A line that begins with \"*\" is a comment.\n"
             "* Each value's comment says where it comes from; discon-tune's report shows the steady operating points\n"
             "* and the speed loop's damping per wind speed.\n";
+    text += tuning.schedule == Schedule::table
+                ? "* Pitch gains: the gain-schedule table Parameter.CPC.GS (kp, Ti and theta_K for hosts without it).\n"
+                : "* Pitch gains: kp / (1 + theta / theta_K) with one Ti (discon-tune --schedule theta_K).\n";
     for (const ParameterBinding& binding : parameterBindings) {
         const std::string_view name = lastComponent(binding.key);
         if (name == "kp") {
             text += "*\n* Pitch controller (CPC): gain-scheduled PI on the generator-speed error\n";
         } else if (name == "k") {
+            text += pitchExtras(turbine, tuning);
             text += "*\n* Torque controller (VSC): five regions over generator speed\n";
         } else if (name == "Enable") {
+            text += commentLine("M_g_rate_max: largest rate of change of the torque demand [N m/s]: "
+                                "limits.max_torque_rate");
+            text += "Parameter.VSC.M_g_rate_max = " + formatNumber(tuning.M_g_rate_max) + "\n";
             text += "*\n* Generator-speed filter (Filter.FilterGenSpeed): first-order low pass\n";
         }
         const auto found = comment.find(name);

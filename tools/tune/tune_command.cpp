@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 
 #include "description_error.h"
 #include "design_report.h"
 #include "gnuplot_figure.h"
+#include "number_text.h"
 #include "parameter_writer.h"
 #include "tool_files.h"
 #include "tuning_rules.h"
@@ -18,7 +20,8 @@ namespace discon::tune {
 namespace {
 
 constexpr const char* usageText =
-    "Usage: discon-tune [-o FILE] [--report DIR] TURBINE.yaml\n"
+    "Usage: discon-tune [-o FILE] [--report DIR] [--schedule table|theta_K] [--near-rated-margin C[,DV]]\n"
+    "                   TURBINE.yaml\n"
     "\n"
     "Tunes the controller for the turbine that TURBINE.yaml describes: writes a parameter file for the\n"
     "library, each value commented with its origin, and prints a design report (steady operating points\n"
@@ -28,6 +31,11 @@ constexpr const char* usageText =
     "                     the current folder, NAME the description's file name without its extension)\n"
     "  --report DIR       also write the report as DIR/tune.csv and a figure DIR/tune.png (with its gnuplot\n"
     "                     script DIR/tune.gp)\n"
+    "  --schedule S       the pitch gains' schedule: table (default), a gain-schedule table through every\n"
+    "                     design point, or theta_K, kp / (1 + theta / theta_K) with one Ti and no table\n"
+    "  --near-rated-margin C[,DV]\n"
+    "                     the table's gains are C times the design's at the first design point, rising\n"
+    "                     linearly to 1 at DV m/s above the rated wind (default 0.75,3; 1 for none)\n"
     "  -h, --help         print this help\n"
     "\n"
     "Exit status: 0 tuned; 1 tuned, with warnings (see the report); 2 bad usage, a description or\n"
@@ -40,12 +48,33 @@ int usageError(std::ostream& err, const std::string& what)
     return 2;
 }
 
+// "C" or "C,DV": 0 < C <= 1, DV > 0.
+bool parseMargin(const std::string& text, NearRatedMargin& margin)
+{
+    const std::size_t comma = text.find(',');
+    const turbine::NumberText first = turbine::parseNumber(std::string_view(text).substr(0, comma));
+    if (first.status != turbine::NumberStatus::ok || !(first.value > 0.0 && first.value <= 1.0)) {
+        return false;
+    }
+    margin.first = first.value;
+    if (comma == std::string::npos) {
+        return true;
+    }
+    const turbine::NumberText rise = turbine::parseNumber(std::string_view(text).substr(comma + 1));
+    if (rise.status != turbine::NumberStatus::ok || !(rise.value > 0.0)) {
+        return false;
+    }
+    margin.riseWind = rise.value;
+    return true;
+}
+
 }  // namespace
 
 int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     std::optional<std::string> output;
     std::optional<std::string> reportFolder;
+    TuneOptions options;
     std::vector<std::string> files;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -57,11 +86,25 @@ int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out,
         } else if (argument == "-h" || argument == "--help") {
             out << usageText;
             return 0;
-        } else if (argument == "-o" || argument == "--output" || argument == "--report") {
+        } else if (argument == "-o" || argument == "--output" || argument == "--report" || argument == "--schedule" ||
+                   argument == "--near-rated-margin") {
             if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
                 return usageError(err, argument + " needs a value");
             }
-            (argument == "--report" ? reportFolder : output) = arguments[++i];
+            const std::string& value = arguments[++i];
+            if (argument == "--schedule") {
+                if (value != "table" && value != "theta_K") {
+                    return usageError(err, "--schedule takes table or theta_K, not " + value);
+                }
+                options.schedule = value == "table" ? Schedule::table : Schedule::thetaK;
+            } else if (argument == "--near-rated-margin") {
+                if (!parseMargin(value, options.margin)) {
+                    return usageError(err,
+                                      "--near-rated-margin takes C or C,DV with 0 < C <= 1 and DV > 0, not " + value);
+                }
+            } else {
+                (argument == "--report" ? reportFolder : output) = value;
+            }
         } else {
             return usageError(err, "unknown option " + argument);
         }
@@ -80,7 +123,7 @@ int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out,
     Tuning tuning;
     try {
         turbine = turbine::loadTurbine(descriptionPath);
-        tuning = tuneTurbine(turbine);
+        tuning = tuneTurbine(turbine, options);
     } catch (const turbine::DescriptionError& error) {
         err << "discon-tune: " << error.what() << "\n";
         return 2;

@@ -50,6 +50,39 @@ LogFit logFit(const std::vector<PitchDesignPoint>& points, double thetaK)
 
 double gainFactor(double pitch, double thetaK) { return 1.0 / (1.0 + pitch / thetaK); }
 
+double nearRatedMargin(const NearRatedMargin& margin, double windSpeed, double firstWind, double ratedWind)
+{
+    const double span = ratedWind + margin.riseWind - firstWind;
+    if (!(span > 0.0)) {
+        return windSpeed <= firstWind ? margin.first : 1.0;
+    }
+    return margin.first + (1.0 - margin.first) * std::clamp((windSpeed - firstWind) / span, 0.0, 1.0);
+}
+
+namespace {
+
+double interpolated(const std::vector<double>& x, const std::vector<double>& y, double at)
+{
+    if (x.empty()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (!(at > x.front())) {
+        return y.front();
+    }
+    if (!(at < x.back())) {
+        return y.back();
+    }
+    const auto upper = std::upper_bound(x.begin(), x.end(), at);
+    const std::size_t i = static_cast<std::size_t>(upper - x.begin());
+    const double f = (at - x[i - 1]) / (x[i] - x[i - 1]);
+    return y[i - 1] + f * (y[i] - y[i - 1]);
+}
+
+}  // namespace
+
+double GainTable::kpAt(double pitch) const { return interpolated(theta, kp, pitch); }
+double GainTable::TiAt(double pitch) const { return interpolated(theta, Ti, pitch); }
+
 StraightLine leastSquaresLine(const std::vector<double>& x, const std::vector<double>& y)
 {
     const double n = static_cast<double>(x.size());
@@ -156,7 +189,103 @@ std::vector<double> windSpeeds(const turbine::TurbineDescription& turbine)
     return winds;
 }
 
-Tuning tuneTurbine(const turbine::Turbine& turbine)
+namespace {
+
+// The region-1.5 loop where the optimal speed meets the minimum: the rotor, J dOmega = -c dOmega - K dOmega_f, on the
+// filtered speed dOmega_f = dOmega / (T63 s + 1): J T63 s^2 + (J + c T63) s + (c + K) = 0.
+void rampLoop(Region15& region, double inertia, double filterTime)
+{
+    const double c = region.aeroDamping;
+    const double K = region.rampStiffness;
+    region.filteredFrequency = std::sqrt((c + K) / (inertia * filterTime));
+    region.filteredDamping = (inertia + c * filterTime) / (2.0 * std::sqrt(inertia * filterTime * (c + K)));
+}
+
+void setRegion15(ControllerParameters& p, double minimumSpeed, double width)
+{
+    p.Omega_g_1To1_5 = minimumSpeed;
+    p.Omega_g_1_5To2 = (1.0 + width) * minimumSpeed;
+    p.a_1_5 = p.k * p.Omega_g_1_5To2 * p.Omega_g_1_5To2 / (p.Omega_g_1_5To2 - p.Omega_g_1To1_5);
+    p.b_1_5 = -p.a_1_5 * p.Omega_g_1To1_5;
+}
+
+}  // namespace
+
+turbine::SteadyControl steadyControlOf(const ControllerParameters& p)
+{
+    turbine::SteadyControl control;
+    control.k = p.k;
+    control.Mode = p.Mode;
+    control.M_g_rated = p.M_g_rated;
+    control.P_a_rated = p.P_a_rated;
+    control.M_g_max = p.M_g_max;
+    control.M_g_min = p.M_g_min;
+    control.Omega_g_1To1_5 = p.Omega_g_1To1_5;
+    control.Omega_g_1_5To2 = p.Omega_g_1_5To2;
+    control.Omega_g_2To2_5 = p.Omega_g_2To2_5;
+    control.Omega_g_2_5To3 = p.Omega_g_2_5To3;
+    control.a_1_5 = p.a_1_5;
+    control.b_1_5 = p.b_1_5;
+    control.a_2_5 = p.a_2_5;
+    control.b_2_5 = p.b_2_5;
+    control.Omega_g_rated = p.Omega_g_rated;
+    control.theta_min = p.theta_min;
+    control.theta_max = p.theta_max;
+    return control;
+}
+
+namespace {
+
+// Region 1.5: zero torque at the minimum generator speed w1, then the line up to k w2^2 at w2 = (1 + width) w1:
+// a_1_5 = k w2^2 / (w2 - w1), b_1_5 = -a_1_5 w1. Where the optimal speed lies above w2 the rotor runs at it on
+// k w^2; where it lies between w1 and w2 the line, below k w^2, lets the rotor run faster, by the most where the
+// optimal speed is w1 itself. The width is the widest for which that steady speed stays within
+// kRegion15SpeedError of the optimum: a narrower ramp is stiffer, and the rotor under it, seen through the law's
+// speed filter, is less damped (zeta falls as the square root of the width). controller.region_2_start, when given,
+// sets w2 / w1 instead.
+void sizeRegion15(const turbine::Turbine& turbine, Tuning& tuning)
+{
+    const turbine::TurbineDescription& d = turbine.description;
+    ControllerParameters& p = tuning.parameters;
+    Region15& region = tuning.region15;
+    const double N = d.drivetrain.gearboxRatio;
+    const double minimum = N * d.operation.minRotorSpeed;
+    region.bindingWind = d.operation.minRotorSpeed * d.rotor.radius / tuning.optimum.tipSpeedRatio;
+    auto speedError = [&](double width) {
+        setRegion15(p, minimum, width);
+        const turbine::SteadyPoint point = turbine::steadyPoint(turbine, steadyControlOf(p), region.bindingWind);
+        return point.generatorSpeed / minimum - 1.0;
+    };
+    if (d.controller.region2Start) {
+        region.fromRegion2Start = true;
+        region.width = *d.controller.region2Start - 1.0;
+    } else {
+        double low = 1e-5;
+        double high = 0.5;
+        for (int i = 0; i < 60; ++i) {
+            const double middle = std::sqrt(low * high);
+            (speedError(middle) > kRegion15SpeedError ? high : low) = middle;
+        }
+        region.width = low;
+        if (!(speedError(2e-5) <= kRegion15SpeedError) || speedError(0.5) <= kRegion15SpeedError) {
+            tuning.warnings.push_back(
+                "region 1.5 could not be sized on the steady model at " + formatFixed(region.bindingWind, 2) +
+                " m/s, where the optimal speed is the "
+                "minimum: its width is held at " +
+                formatFixed(100.0 * region.width, 3) + " % of the minimum speed; give controller.region_2_start");
+        }
+    }
+    region.worstSpeedError = speedError(region.width);
+    const double speed = (1.0 + region.worstSpeedError) * d.operation.minRotorSpeed;
+    const turbine::AerodynamicPoint aero = turbine::aerodynamics(turbine, region.bindingWind, speed, d.limits.minPitch);
+    region.aeroDamping = -(aero.powerPerRotorSpeed / speed - aero.power / (speed * speed));
+    region.rampStiffness = N * N * p.a_1_5 / d.drivetrain.gearboxEfficiency;
+    rampLoop(region, tuning.inertia, p.T63);
+}
+
+}  // namespace
+
+Tuning tuneTurbine(const turbine::Turbine& turbine, const TuneOptions& options)
 {
     const turbine::TurbineDescription& d = turbine.description;
     const double rho = d.airDensity;
@@ -186,9 +315,11 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
         throw TuningError("the power coefficient at the minimum pitch is nowhere positive: no region-2 gain");
     }
 
-    // 2. Rated values: Mode 1 (constant power), P_a_rated = rated electrical power / generator efficiency,
-    // Omega_g_rated = N x rated rotor speed, M_g_rated = P_a_rated / Omega_g_rated.
-    p.Mode = 1.0;
+    // 2. Rated values: Mode 1 (constant power) or 0 (constant torque) from controller.region_3_torque,
+    // P_a_rated = rated electrical power / generator efficiency, Omega_g_rated = N x rated rotor speed,
+    // M_g_rated = P_a_rated / Omega_g_rated.
+    const bool constantPower = d.controller.region3Torque == turbine::Region3Torque::constantPower;
+    p.Mode = constantPower ? 1.0 : 0.0;
     p.P_a_rated = turbine::ratedShaftPower(d);
     p.Omega_g_rated = turbine::ratedGeneratorSpeed(d);
     p.M_g_rated = p.P_a_rated / p.Omega_g_rated;
@@ -199,23 +330,16 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
                                   "rated speed");
     }
 
-    // 3. Region 1.5: from the minimum generator speed (zero torque) to region_2_start times it, the line that meets
-    // k w^2 there: a_1_5 = k w2^2 / (w2 - w1), b_1_5 = -a_1_5 w1.
-    p.Omega_g_1To1_5 = N * d.operation.minRotorSpeed;
-    p.Omega_g_1_5To2 = d.controller.region2Start * p.Omega_g_1To1_5;
-    p.a_1_5 = p.k * p.Omega_g_1_5To2 * p.Omega_g_1_5To2 / (p.Omega_g_1_5To2 - p.Omega_g_1To1_5);
-    p.b_1_5 = -p.a_1_5 * p.Omega_g_1To1_5;
-
-    // 4. Region 2.5: the line through the region-3 torque P_a_rated / w3 at w3 = region_3_start x Omega_g_rated with
-    // synchronous speed ws = w3 / (1 + slip): a_2_5 = (P_a_rated / w3) / (w3 - ws), b_2_5 = -a_2_5 ws. It starts where
-    // it meets k w^2, at the lower root of k w^2 - a_2_5 w - b_2_5 = 0. When that point lies at or above w3 (or the
-    // line never meets the curve), region 2 would run into the torque limit below rated speed and overshoot rated
-    // power: region 2.5 is left empty and region 3 (constant power) begins where k w^3 reaches P_a_rated, so that the
-    // torque stays continuous and the power never exceeds P_a_rated.
+    // 3. Region 2.5: the line through the region-3 torque (P_a_rated / w3, or M_g_rated with constant torque) at w3 =
+    // region_3_start x Omega_g_rated with synchronous speed ws = w3 / (1 + slip): a_2_5 = (P_a_rated / w3) / (w3 - ws),
+    // b_2_5 = -a_2_5 ws. It starts where it meets k w^2, at the lower root of k w^2 - a_2_5 w - b_2_5 = 0. When that
+    // point lies at or above w3 (or the line never meets the curve), region 2 would run into the torque limit below
+    // rated speed and overshoot rated power: region 2.5 is left empty and region 3 (constant power) begins where k w^3
+    // reaches P_a_rated, so that the torque stays continuous and the power never exceeds P_a_rated.
     const double w3 = d.controller.region3Start * p.Omega_g_rated;
     tuning.region3Speed = w3;
     tuning.synchronousSpeed = w3 / (1.0 + d.controller.region25Slip);
-    p.a_2_5 = (p.P_a_rated / w3) / (w3 - tuning.synchronousSpeed);
+    p.a_2_5 = (constantPower ? p.P_a_rated / w3 : p.M_g_rated) / (w3 - tuning.synchronousSpeed);
     p.b_2_5 = -p.a_2_5 * tuning.synchronousSpeed;
     const double discriminant = p.a_2_5 * p.a_2_5 + 4.0 * p.k * p.b_2_5;
     const double lowerRoot = discriminant >= 0.0 ? (p.a_2_5 - std::sqrt(discriminant)) / (2.0 * p.k)
@@ -237,11 +361,19 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
             " % of rated speed), where k w^3 reaches P_a_rated, and from there to rated speed the power is held at "
             "P_a_rated with the blades at minimum pitch");
     }
+    // Region 1.5 is sized on the steady states the law gives, within the description's limits.
+    p.theta_min = d.limits.minPitch;
+    p.theta_max = d.limits.maxPitch;
+    p.M_g_min = d.limits.minTorque;
+    p.M_g_max = d.limits.maxTorque;
+    p.T63 = 1.0 / (2.0 * std::numbers::pi * d.controller.filterCornerFrequency);
+    tuning.inertia = turbine::drivetrainInertia(d);
+    sizeRegion15(turbine, tuning);
     if (!(p.Omega_g_2To2_5 > p.Omega_g_1_5To2)) {
         if (tuning.region25Empty) {
             throw TuningError("rated power is reached on the region-2 curve at " + formatFixed(p.Omega_g_2_5To3, 3) +
                               " rad/s, not above the start of region 2 (" + formatFixed(p.Omega_g_1_5To2, 3) +
-                              " rad/s): lower controller.region_2_start or operation.min_rotor_speed");
+                              " rad/s): lower operation.min_rotor_speed (or controller.region_2_start)");
         }
         tuning.warnings.push_back("region 2 is empty: the region-2.5 line starts at " +
                                   formatFixed(p.Omega_g_2To2_5, 3) + " rad/s, not above the start of region 2 (" +
@@ -263,7 +395,6 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
     // Ti = (2 zeta omega_n + A_fit(v_1)) / omega_n^2 at the first point, near rated, where it matters most.
     const double omegaN = d.controller.pitchNaturalFrequency;
     const double zeta = d.controller.pitchDamping;
-    tuning.inertia = turbine::drivetrainInertia(d);
     tuning.targetLoopGain = 2.0 * zeta * omegaN;
     const std::optional<double> ratedWind = turbine::ratedWindSpeed(turbine);
     if (!ratedWind) {
@@ -276,7 +407,8 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
     tuning.ratedWindSpeed = *ratedWind;
     const double speed = d.operation.ratedRotorSpeed;
     const double power = turbine::ratedAerodynamicPower(d);
-    const double generatorFeedback = p.Mode == 1.0 ? p.P_a_rated / (etaGearbox * speed * speed) : 0.0;
+    const double constantPowerFeedback = p.P_a_rated / (etaGearbox * speed * speed);
+    const double generatorFeedback = p.Mode == 1.0 ? constantPowerFeedback : 0.0;
     for (const double wind : windSpeeds(d)) {
         if (!(wind > tuning.ratedWindSpeed)) {
             continue;
@@ -305,6 +437,16 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
         point.speedFeedback = (aero.powerPerRotorSpeed / speed - aero.power / (speed * speed) + generatorFeedback) /
                               tuning.inertia;
         point.localGain = (tuning.targetLoopGain + point.speedFeedback) / point.plantGain;
+        if (tuning.designPoints.empty()) {
+            // The generator's own feedback is P_a_rated / (eta_gb Omega^2) / J under constant power, none under
+            // constant torque.
+            TorqueModeCost& cost = tuning.torqueModes;
+            cost.constantPowerFeedback = point.speedFeedback +
+                                         (constantPowerFeedback - generatorFeedback) / tuning.inertia;
+            cost.constantTorqueFeedback = point.speedFeedback - generatorFeedback / tuning.inertia;
+            cost.constantPowerGain = (tuning.targetLoopGain + cost.constantPowerFeedback) / point.plantGain;
+            cost.constantTorqueGain = (tuning.targetLoopGain + cost.constantTorqueFeedback) / point.plantGain;
+        }
         tuning.designPoints.push_back(point);
     }
     if (tuning.designPoints.size() < 2) {
@@ -331,7 +473,13 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
                               formatNumber(point.windSpeed) + " m/s (" + formatNumber(point.fittedPlantGain) +
                               " 1/s^2): no pitch gain there");
         }
-        point.designedGain = (tuning.targetLoopGain + point.fittedSpeedFeedback) / point.fittedPlantGain;
+        point.fitGain = (tuning.targetLoopGain + point.fittedSpeedFeedback) / point.fittedPlantGain;
+        point.designedIntegralTime = (tuning.targetLoopGain + point.fittedSpeedFeedback) / (omegaN * omegaN);
+        point.margin = options.schedule == Schedule::table
+                           ? nearRatedMargin(options.margin, point.windSpeed, tuning.designPoints.front().windSpeed,
+                                             tuning.ratedWindSpeed)
+                           : 1.0;
+        point.designedGain = point.margin * point.fitGain;
         if (!(point.designedGain > 0.0)) {
             throw TuningError("at " + formatNumber(point.windSpeed) +
                               " m/s the least-squares line of the rotor's own "
@@ -344,10 +492,39 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
     }
     p.Ti = (tuning.targetLoopGain + tuning.designPoints.front().fittedSpeedFeedback) / (omegaN * omegaN);
 
-    // 6. The gain schedule: kp and theta_K by the least-squares fit in log gain of kp G(theta_i) to the designed
+    // 6. The gain schedule. The table: a breakpoint at each design point's pitch (at most kMaxScheduleBreakpoints,
+    // spread over them), with the design's kp = c (2 zeta omega_n + A_fit) / B_fit and integral gain
+    // c omega_n^2 / B_fit, so Ti = (2 zeta omega_n + A_fit) / omega_n^2; the law holds the end values beyond the
+    // ends. c, the near-rated margin, takes the gain below the rigid model's design just above rated, where a
+    // flexible rotor has less margin than the model says.
+    tuning.schedule = options.schedule;
+    tuning.margin = options.margin;
+    if (options.schedule == Schedule::table) {
+        const std::size_t n = tuning.designPoints.size();
+        const std::size_t count = std::min(n, kMaxScheduleBreakpoints);
+        for (std::size_t j = 0; j < count; ++j) {
+            const PitchDesignPoint& point =
+                tuning.designPoints[count == n ? j : (j * (n - 1) + (count - 1) / 2) / (count - 1)];
+            if (!tuning.table.theta.empty() && !(point.pitch > tuning.table.theta.back())) {
+                throw TuningError("the pitch that holds rated power does not rise with the wind speed at " +
+                                  formatNumber(point.windSpeed) + " m/s (" + degrees(point.pitch) +
+                                  "): no gain-schedule table over pitch; use --schedule theta_K");
+            }
+            tuning.table.theta.push_back(point.pitch);
+            tuning.table.kp.push_back(point.designedGain);
+            tuning.table.Ti.push_back(point.designedIntegralTime);
+        }
+    }
+
+    // The fallback for hosts without the table, and the whole schedule with --schedule theta_K: kp and theta_K by
+    // the least-squares fit in log gain of kp G(theta_i) to the designed
     // gains, with theta_K >= (theta_1 - 2 theta_min) / (2 - 1), so that below the first point, where a rigid model
     // tends to overstate the rotor's sensitivity, the law's gain at theta_min is at most twice its gain at theta_1.
-    tuning.fit = fitPitchGain(tuning.designPoints, d.limits.minPitch);
+    std::vector<PitchDesignPoint> fitted = tuning.designPoints;
+    for (PitchDesignPoint& point : fitted) {
+        point.designedGain = point.fitGain;
+    }
+    tuning.fit = fitPitchGain(fitted, d.limits.minPitch);
     p.kp = tuning.fit.kp;
     p.theta_K = tuning.fit.theta_K;
     if (!(std::isfinite(p.kp) && p.kp > 0.0 && std::isfinite(p.theta_K) && p.theta_K > 0.0)) {
@@ -362,14 +539,12 @@ Tuning tuneTurbine(const turbine::Turbine& turbine)
                                   "theta_K) does not match how this rotor's sensitivity grows with pitch");
     }
 
-    // 7. Limits, fine pitch and the speed filter: from the description; T63 = 1 / (2 pi f_c).
-    p.theta_min = d.limits.minPitch;
-    p.theta_max = d.limits.maxPitch;
-    p.M_g_min = d.limits.minTorque;
-    p.M_g_max = d.limits.maxTorque;
+    // 7. Limits, fine pitch and the speed filter: from the description; T63 = 1 / (2 pi f_c). The demands' rates are
+    // the actuators': limits.max_torque_rate and limits.max_pitch_rate.
     p.theta_fine = d.controller.finePitch;
     p.Enable = 1.0;
-    p.T63 = 1.0 / (2.0 * std::numbers::pi * d.controller.filterCornerFrequency);
+    tuning.M_g_rate_max = d.limits.maxTorqueRate;
+    tuning.theta_rate_max = d.limits.maxPitchRate;
     return tuning;
 }
 

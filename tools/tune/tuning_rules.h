@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "parameters/controller_parameters.h"
+#include "parameters/law_extensions.h"
+#include "steady_state.h"
 #include "turbine_description.h"
 #include "turbine_physics.h"
 
@@ -22,15 +25,18 @@ public:
 // dw/dt = A dw - B dtheta.
 struct PitchDesignPoint {
     double windSpeed = 0.0;
-    double pitch = 0.0;                // rad
-    double sensitivity = 0.0;          // S = dP/dtheta, W/rad (negative)
-    double powerPerRotorSpeed = 0.0;   // dP/dOmega, W s/rad
-    double plantGain = 0.0;            // B = N (-dT_aero/dtheta) / J, 1/s^2
-    double speedFeedback = 0.0;        // A = (dT_aero/dOmega - (N^2 / eta_gb) dT_g/dw) / J, 1/s
-    double fittedPlantGain = 0.0;      // B of the least-squares line in wind speed
-    double fittedSpeedFeedback = 0.0;  // A of the least-squares line in wind speed
-    double designedGain = 0.0;         // kp G the law must give: (2 zeta omega_n + A_fit) / B_fit, s
-    double localGain = 0.0;            // what a design on this point's own plant would give: (2 zeta omega_n + A) / B
+    double pitch = 0.0;                 // rad
+    double sensitivity = 0.0;           // S = dP/dtheta, W/rad (negative)
+    double powerPerRotorSpeed = 0.0;    // dP/dOmega, W s/rad
+    double plantGain = 0.0;             // B = N (-dT_aero/dtheta) / J, 1/s^2
+    double speedFeedback = 0.0;         // A = (dT_aero/dOmega - (N^2 / eta_gb) dT_g/dw) / J, 1/s
+    double fittedPlantGain = 0.0;       // B of the least-squares line in wind speed
+    double fittedSpeedFeedback = 0.0;   // A of the least-squares line in wind speed
+    double margin = 1.0;                // c, the near-rated margin of the table's design (1 for the theta_K schedule)
+    double fitGain = 0.0;               // (2 zeta omega_n + A_fit) / B_fit, s: what the theta_K fit follows
+    double designedGain = 0.0;          // the gain the law must give: c (2 zeta omega_n + A_fit) / B_fit, s
+    double designedIntegralTime = 0.0;  // (2 zeta omega_n + A_fit) / omega_n^2, s: c cancels in kp / ki
+    double localGain = 0.0;             // what a design on this point's own plant would give: (2 zeta omega_n + A) / B
 };
 
 // The least-squares fit of kp and theta_K in log gain.
@@ -68,6 +74,59 @@ StraightLine leastSquaresLine(const std::vector<double>& x, const std::vector<do
 // The gain schedule G = 1 / (1 + theta / theta_K).
 double gainFactor(double pitch, double thetaK);
 
+// How the law's pitch gains follow the measured pitch: a table through every design point, or kp / (1 + theta /
+// theta_K) with one Ti.
+enum class Schedule { table, thetaK };
+
+// The near-rated margin c(v): margin at the first design point, rising linearly to 1 at riseWind above the rated wind
+// and 1 beyond.
+struct NearRatedMargin {
+    double first = 0.75;
+    double riseWind = 3.0;  // m/s above rated
+};
+double nearRatedMargin(const NearRatedMargin& margin, double windSpeed, double firstWind, double ratedWind);
+
+struct TuneOptions {
+    Schedule schedule = Schedule::table;
+    NearRatedMargin margin;
+};
+
+// The law's gain-schedule table (at most kMaxScheduleBreakpoints): breakpoints in measured pitch, the proportional gain
+// and the integral time at each.
+struct GainTable {
+    std::vector<double> theta;  // rad, strictly rising
+    std::vector<double> kp;     // s
+    std::vector<double> Ti;     // s
+    // Linear between breakpoints, held at the end values beyond the ends, as the law interpolates.
+    double kpAt(double pitch) const;
+    double TiAt(double pitch) const;
+};
+
+// Where the optimal speed lies above the minimum, the steady speed in region 1.5 exceeds it by at most this fraction
+// (the rules size the ramp for 0.9 of it, the steady model's own margin).
+inline constexpr double kRegion15SpeedTolerance = 0.01;
+inline constexpr double kRegion15SpeedError = 0.9 * kRegion15SpeedTolerance;
+
+// Region 1.5 as the rules size it: zero torque at the minimum speed, region 2 from (1 + width) times it.
+struct Region15 {
+    bool fromRegion2Start = false;   // controller.region_2_start gave the width instead
+    double width = 0.0;              // (Omega_g_1_5To2 - Omega_g_1To1_5) / Omega_g_1To1_5
+    double bindingWind = 0.0;        // m/s at which the optimal speed equals the minimum
+    double worstSpeedError = 0.0;    // steady speed over the optimal one, less 1, at bindingWind
+    double rampStiffness = 0.0;      // a_1_5 seen from the rotor, N m s/rad (low-speed shaft)
+    double aeroDamping = 0.0;        // -dT_aero/dOmega there, N m s/rad
+    double filteredDamping = 0.0;    // zeta of the rotor and the law's speed filter under the ramp
+    double filteredFrequency = 0.0;  // rad/s, its natural frequency
+};
+
+// What each region-3 torque law costs in the 1-DOF model at the first design point.
+struct TorqueModeCost {
+    double constantPowerFeedback = 0.0;   // A under constant power, 1/s (the generator's torque falls with speed)
+    double constantTorqueFeedback = 0.0;  // A under constant torque, 1/s
+    double constantPowerGain = 0.0;       // the design's gain under constant power, s
+    double constantTorqueGain = 0.0;      // and under constant torque, s
+};
+
 // Everything the rules decided, with what the report and the parameter file's comments tell about it.
 struct Tuning {
     ControllerParameters parameters{};
@@ -84,13 +143,23 @@ struct Tuning {
     StraightLine plantGainLine;      // B_fit(v)
     StraightLine speedFeedbackLine;  // A_fit(v)
     GainFit fit;
+    Schedule schedule = Schedule::table;
+    NearRatedMargin margin;
+    GainTable table;              // empty with the theta_K schedule
+    double M_g_rate_max = 0.0;    // N m/s, limits.max_torque_rate
+    double theta_rate_max = 0.0;  // rad/s, limits.max_pitch_rate
+    Region15 region15;
+    TorqueModeCost torqueModes;
     std::vector<std::string> warnings;
 };
+
+// The tuned controller as it acts in steady wind.
+turbine::SteadyControl steadyControlOf(const ControllerParameters& parameters);
 
 // The wind speeds the report and the pitch design look at: from cut-in to cut-out every 1 m/s, and cut-out.
 std::vector<double> windSpeeds(const turbine::TurbineDescription& turbine);
 
 // The rules, in the order the guide gives them (docs/tuning.md). Throws TuningError when they give no controller.
-Tuning tuneTurbine(const turbine::Turbine& turbine);
+Tuning tuneTurbine(const turbine::Turbine& turbine, const TuneOptions& options = {});
 
 }  // namespace discon::tune

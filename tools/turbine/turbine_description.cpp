@@ -293,31 +293,39 @@ TurbineDescription parseTurbineDescription(std::string_view yaml, const std::str
         const Section controller = openSection(path, *node, "controller",
                                                {"pitch_natural_frequency", "pitch_damping", "region_2_start",
                                                 "region_3_start", "region_2_5_slip", "fine_pitch",
-                                                "filter_corner_frequency", "region_2_gain"});
+                                                "filter_corner_frequency", "region_2_gain", "region_3_torque"});
         design.pitchNaturalFrequency = numberOrDefault(controller, "pitch_natural_frequency",
                                                        design.pitchNaturalFrequency, kPositive);
         design.pitchDamping = numberOrDefault(controller, "pitch_damping", design.pitchDamping, kPositive);
-        design.region2Start = numberOrDefault(controller, "region_2_start", design.region2Start, kAboveOne);
+        design.region2Start = optionalNumber(controller, "region_2_start", kAboveOne);
         design.region3Start = numberOrDefault(controller, "region_3_start", design.region3Start, kFraction);
         design.region25Slip = numberOrDefault(controller, "region_2_5_slip", design.region25Slip, kPositive);
         design.finePitch = numberOrDefault(controller, "fine_pitch", design.finePitch, kAngle);
         design.filterCornerFrequency = numberOrDefault(controller, "filter_corner_frequency",
                                                        design.filterCornerFrequency, kPositive);
         design.region2Gain = optionalNumber(controller, "region_2_gain", kPositive);
+        if (controller.find("region_3_torque").first.IsDefined()) {
+            const std::string torque = requiredText(controller, "region_3_torque");
+            if (torque != "constant_power" && torque != "constant_torque") {
+                controller.fail(controller.find("region_3_torque").second, "region_3_torque",
+                                "\"" + torque + "\" is neither constant_power nor constant_torque");
+            }
+            design.region3Torque = torque == "constant_power" ? Region3Torque::constantPower
+                                                              : Region3Torque::constantTorque;
+        }
         require(design.finePitch >= limit.minPitch && design.finePitch <= limit.maxPitch, controller, "fine_pitch",
                 formatNumber(design.finePitch) + " must lie between limits.min_pitch and limits.max_pitch");
-        require(design.region2Start * op.minRotorSpeed < design.region3Start * op.ratedRotorSpeed, controller,
-                "region_2_start",
-                "region 2 would start at " + formatNumber(design.region2Start * op.minRotorSpeed) +
+        require(design.region2Start.value_or(1.0) * op.minRotorSpeed < design.region3Start * op.ratedRotorSpeed,
+                controller, design.region2Start ? "region_2_start" : "region_3_start",
+                "region 2 would start at " + formatNumber(design.region2Start.value_or(1.0) * op.minRotorSpeed) +
                     " rad/s of rotor speed, not below the start of region 3 at " +
                     formatNumber(design.region3Start * op.ratedRotorSpeed) + " rad/s");
     } else {
         require(design.finePitch >= limit.minPitch && design.finePitch <= limit.maxPitch, top, "controller",
                 "the default fine_pitch (" + formatNumber(design.finePitch) +
                     ") lies outside limits.min_pitch to limits.max_pitch: give controller.fine_pitch");
-        require(design.region2Start * op.minRotorSpeed < design.region3Start * op.ratedRotorSpeed, top, "controller",
-                "with the default region_2_start and region_3_start, region 2 would not start below region 3: give "
-                "them");
+        require(op.minRotorSpeed < design.region3Start * op.ratedRotorSpeed, top, "controller",
+                "with the default region_3_start, region 2 would not start below region 3: give it");
     }
     return turbine;
 }

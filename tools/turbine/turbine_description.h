@@ -41,16 +41,21 @@ struct LimitsDescription {
     double minTorque = 0.0;
 };
 
+// What the generator holds above rated: P_a_rated (its torque falls as the speed rises) or M_g_rated.
+enum class Region3Torque { constantPower, constantTorque };
+
 // The tuner's design choices; the defaults are those of the reference turbine's controller.
 struct ControllerDesign {
     double pitchNaturalFrequency = 0.6;  // rad/s of the speed-regulation loop
     double pitchDamping = 0.7;
-    double region2Start = 1.3;   // region 2 starts this factor above the minimum generator speed
+    // Region 2 starts this factor above the minimum generator speed; without it the tuner sizes region 1.5 itself.
+    std::optional<double> region2Start;
     double region3Start = 0.99;  // the torque controller's rated speed, times the rated generator speed
     double region25Slip = 0.1;
     double finePitch = 0.01745329;
     double filterCornerFrequency = 0.25;  // Hz
     std::optional<double> region2Gain;    // k instead of the value from the performance table
+    Region3Torque region3Torque = Region3Torque::constantPower;
 };
 
 struct TurbineDescription {

@@ -49,7 +49,12 @@ std::string operationSections(const TurbineDescription& d,
                                {"max_torque", d.limits.maxTorque},
                                {"max_torque_rate", d.limits.maxTorqueRate},
                                {"min_torque", d.limits.minTorque}});
-    return text + section("controller", design);
+    text += section("controller", design);
+    // The one controller key that is a word; written only when it is not the default, as region_2_gain.
+    if (d.controller.region3Torque == Region3Torque::constantTorque) {
+        text += "  region_3_torque: constant_torque\n";
+    }
+    return text;
 }
 
 const char* const kHeader =
