@@ -145,6 +145,7 @@ const FixtureCase fixtureCases[] = {
     {"check_enable.in", 1, 1, "Parameter.Filter.FilterGenSpeed.Omega_g.Enable is 0.5, neither 0"},
     {"check_empty_key.in", 1, 1, ":5: warning: an empty key binds nothing\n"},
     {"check_gs_clean.in", 0, 0, ""},
+    {"check_gs_no_theta_k.in", 0, 0, ""},
     {"check_gs_lengths.in", 3, 1,
      ":26: error: Parameter.CPC.GS.kp has 3 values (Parameter.CPC.GS.theta has 4): the controller refuses this file "
      "at set-up\n"},

@@ -188,6 +188,7 @@ public:
 
         ControllerParameters bound{};
         bindParameters(store, bound);
+        scheduled_ = hasParameter(store, kScheduleThetaKey) && gainScheduleProblems(store).empty();
         describeParameters(store, bound);
         reportRepeatedKeys();
         findUnknownKeys(store);
@@ -392,6 +393,9 @@ private:
     void reportState(const ParameterRow& row, bool required)
     {
         const bool gainDivisor = row.key == "Parameter.CPC.theta_K";
+        if (gainDivisor && scheduled_) {
+            return;  // the gain table replaces the gain factor: theta_K is not used
+        }
         std::string text;
         switch (row.state) {
         case ParameterState::read:
@@ -681,6 +685,7 @@ private:
     }
 
     CheckResult& result_;
+    bool scheduled_ = false;  // the file gives a gain table that the controller uses
     std::vector<FileLine> lines_;
     std::map<std::string, std::vector<std::size_t>, std::less<>> readLines_;  // the read lines of each key, in order
     std::map<std::string, std::size_t, std::less<>> firstUnreadLine_;
