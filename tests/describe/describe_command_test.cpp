@@ -181,17 +181,9 @@ TEST_F(DescribeCommand, AModelOrBaseThatCannotBeUsedStopsIt)
 
 TEST_F(DescribeCommand, WhatIsNotSupportedIsRefusedWithStatusThree)
 {
-    edit("breeze10_aerodyn.dat", "          2   AFTabMod", "          3   AFTabMod");
-    Run run = describe({deck, "-o", output()});
-    EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.err.find("breeze10_aerodyn.dat:55: AFTabMod: 3 (tables by a user property) is not supported"),
-              std::string::npos)
-        << run.err;
-
-    edit("breeze10_aerodyn.dat", "          3   AFTabMod", "          2   AFTabMod");
     std::ofstream(folder / "deck" / "other_blade.dat") << "another blade\n";
     edit("breeze10_aerodyn.dat", "\"breeze10_aerodyn_blade.dat\"  ADBlFile(2)", "\"other_blade.dat\"  ADBlFile(2)");
-    run = describe({deck, "-o", output()});
+    const Run run = describe({deck, "-o", output()});
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find(":68: ADBlFile(2):"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(output()));

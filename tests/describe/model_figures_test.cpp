@@ -143,6 +143,20 @@ TEST(BemRotorFromTheModel, TheBladeThePolarsAndTheOptionsInTheRotorsUnits)
     EXPECT_EQ(rotor.options.polars, turbine::PolarSelection::ReynoldsLogarithm);
     ASSERT_EQ(rotor.airfoils[1].polars.size(), 2U);
     EXPECT_EQ(rotor.airfoils[1].polars[1].reynolds, 5e6);
+
+    // AFTabMod 3: the tables by their UserProp, each node by its BlUserProp.
+    model.aeroDyn.tableMode.value = 3.0;
+    for (openfast::AirfoilFile& file : model.aeroDyn.airfoils) {
+        file.tables[0].userProperty = number(-10.0, file.path, "UserProp", 13);
+        file.tables[1].userProperty = number(10.0, file.path, "UserProp", 40);
+    }
+    model.aeroDyn.blade.nodes[1].userProperty = 2.5;
+    rotor = bemRotor(model, modelFigures(model));
+    EXPECT_EQ(rotor.options.polars, turbine::PolarSelection::UserProperty);
+    ASSERT_EQ(rotor.airfoils[1].polars.size(), 2U);
+    EXPECT_EQ(rotor.airfoils[1].polars[0].userProperty, -10.0);
+    EXPECT_EQ(rotor.airfoils[1].polars[1].userProperty, 10.0);
+    EXPECT_EQ(rotor.nodes[1].userProperty, 2.5);
 }
 
 class UnsupportedModels : public ScratchFolder {};
@@ -150,12 +164,6 @@ class UnsupportedModels : public ScratchFolder {};
 TEST_F(UnsupportedModels, AreRefusedNamingTheKey)
 {
     openfast::Model model = smallModel();
-    model.aeroDyn.tableMode.value = 3.0;
-    EXPECT_EQ(errorOf<UnsupportedModel>(model),
-              "ad.dat:55: AFTabMod: 3 (tables by a user property) is not supported: the surface takes AFTabMod 1 "
-              "(the first table) or 2 (interpolated in the Reynolds number)");
-
-    model = smallModel();
     model.elastoDyn.preconeDegrees[2].value = -2.0;
     EXPECT_EQ(errorOf<UnsupportedModel>(model),
               "ed.dat:49: PreCone(3): -2 deg differs from PreCone(1) (-3 deg): the surface takes one cone angle for "

@@ -1,0 +1,220 @@
+// The surface against OpenFAST's own AeroDyn on the two shared decks (aerodyn-reference.csv beside each: steady,
+// rigid rotor, lambda 2 to 14 by 0.5 and pitch -4 to 30 deg by 1, untilted and at the deck's tilt, and for bar10
+// also with prebend and sweep zeroed). Both tables are on R = TipRad cos(PreCone) and the free-stream wind, as the
+// surface is, so they compare as they stand. bar10's blades are BeamDyn's, which the surface does not need: its rotor
+// is made from the AeroDyn files and ElastoDyn's rotor figures directly. Skipped where the decks are absent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "describe_surface.h"
+#include "model_figures.h"
+#include "number_text.h"
+#include "openfast_files.h"
+#include "openfast_model.h"
+#include "power_surface.h"
+#include "rotor_bem.h"
+#include "value_key_file.h"
+
+namespace discon::describe {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+const std::string kShared = DISCON_SHARED_OPENFAST_DIR;
+
+// One set of the reference table: its rows by tip-speed ratio and pitch.
+struct ReferenceSet {
+    std::vector<double> tipSpeedRatios;
+    std::vector<double> pitchDegrees;
+    std::map<std::pair<double, double>, std::pair<double, double>> coefficients;  // (lambda, pitch) -> (cp, ct)
+};
+
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::stringstream stream(line);
+    for (std::string field; std::getline(stream, field, ',');) {
+        out.push_back(field);
+    }
+    return out;
+}
+
+double numberIn(const std::string& text)
+{
+    const turbine::NumberText number = turbine::parseNumber(text);
+    EXPECT_EQ(number.status, turbine::NumberStatus::ok) << text;
+    return number.value;
+}
+
+// The rows of one tilt (and, where the table has the column, one prebend).
+ReferenceSet readReference(const std::string& path, double tiltDegrees, const std::string& prebend)
+{
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    const std::vector<std::string> header = fields(line);
+    const auto column = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    const std::size_t tilt = column("tilt_deg");
+    const std::size_t tsr = column("tsr");
+    const std::size_t pitch = column("pitch_deg");
+    const std::size_t cp = column("cp");
+    const std::size_t ct = column("ct");
+    const std::size_t bend = column("prebend");
+    ReferenceSet set;
+    while (std::getline(file, line)) {
+        const std::vector<std::string> row = fields(line);
+        if (numberIn(row[tilt]) != tiltDegrees || (bend < row.size() && row[bend] != prebend)) {
+            continue;
+        }
+        const double lambda = numberIn(row[tsr]);
+        const double degrees = numberIn(row[pitch]);
+        set.coefficients[{lambda, degrees}] = {numberIn(row[cp]), numberIn(row[ct])};
+        if (std::find(set.tipSpeedRatios.begin(), set.tipSpeedRatios.end(), lambda) == set.tipSpeedRatios.end()) {
+            set.tipSpeedRatios.push_back(lambda);
+        }
+        if (std::find(set.pitchDegrees.begin(), set.pitchDegrees.end(), degrees) == set.pitchDegrees.end()) {
+            set.pitchDegrees.push_back(degrees);
+        }
+    }
+    std::sort(set.tipSpeedRatios.begin(), set.tipSpeedRatios.end());
+    std::sort(set.pitchDegrees.begin(), set.pitchDegrees.end());
+    return set;
+}
+
+// The vorn5mw deck's rotor as discon-describe makes it.
+turbine::BemRotor vorn5mwRotor()
+{
+    const openfast::Model model = openfast::readModel(kShared + "/vorn5mw/vorn5mw.fst");
+    return bemRotor(model, modelFigures(model));
+}
+
+// bar10's rotor from its AeroDyn files, with the rotor's figures from its ElastoDyn and main files.
+turbine::BemRotor bar10Rotor()
+{
+    const std::string folder = kShared + "/bar10/";
+    const openfast::Source namedBy{folder + "BAR_10.fst", "AeroFile", 0};
+    const openfast::ValueKeyFile main = openfast::readValueKeyFile(folder + "BAR_10.fst", 2, {});
+    const openfast::ValueKeyFile elastoDyn = openfast::readValueKeyFile(folder + "BAR_10_ElastoDyn.dat", 2, {});
+    const openfast::AeroDyn aeroDyn = openfast::readAeroDyn(folder + "BAR_10_AeroDyn15.dat", namedBy, 3);
+    ModelFigures figures;
+    figures.bladeCount = static_cast<int>(openfast::integerValue(elastoDyn, "NumBl").value);
+    figures.tipRadius = openfast::numberValue(elastoDyn, "TipRad").value;
+    figures.hubRadius = openfast::numberValue(elastoDyn, "HubRad").value;
+    figures.preconeDegrees = openfast::numberValue(elastoDyn, "PreCone(1)").value;
+    figures.shaftTiltDegrees = openfast::numberValue(elastoDyn, "ShftTilt").value;
+    figures.airDensity.value =
+        aeroDyn.airDensity ? aeroDyn.airDensity->value : openfast::numberValue(main, "AirDens").value;
+    figures.kinematicViscosity.value = aeroDyn.kinematicViscosity ? aeroDyn.kinematicViscosity->value
+                                                                  : openfast::numberValue(main, "KinVisc").value;
+    return bemRotor(aeroDyn, figures);
+}
+
+turbine::BemRotor withoutPrebend(turbine::BemRotor rotor)
+{
+    for (turbine::BladeNode& node : rotor.nodes) {
+        node.curveOffset = 0.0;
+        node.sweepOffset = 0.0;
+        node.curveAngle = 0.0;
+    }
+    return rotor;
+}
+
+struct Agreement {
+    std::size_t points = 0;
+    double meanPower = 0.0;
+    double largestPower = 0.0;
+    double meanThrust = 0.0;
+    SurfacePeak ours;
+    SurfacePeak aeroDyn;
+};
+
+Agreement compare(const turbine::BemRotor& rotor, const ReferenceSet& reference)
+{
+    turbine::BemGrid grid;
+    grid.tipSpeedRatios = reference.tipSpeedRatios;
+    grid.pitchDegrees = reference.pitchDegrees;
+    const turbine::PerformanceTable ours = turbine::computeBemSurface(rotor, grid).table;
+    turbine::PerformanceTable theirs = ours;
+    Agreement agreement;
+    const std::size_t columns = grid.pitchDegrees.size();
+    for (std::size_t row = 0; row < grid.tipSpeedRatios.size(); ++row) {
+        for (std::size_t column = 0; column < columns; ++column) {
+            const auto [cp, ct] = reference.coefficients.at({grid.tipSpeedRatios[row], grid.pitchDegrees[column]});
+            const std::size_t at = row * columns + column;
+            theirs.powerCoefficients[at] = cp;
+            if (!(cp > 0.0)) {
+                continue;
+            }
+            const double power = std::abs(ours.powerCoefficients[at] - cp);
+            ++agreement.points;
+            agreement.meanPower += power;
+            agreement.largestPower = std::max(agreement.largestPower, power);
+            agreement.meanThrust += std::abs(ours.thrustCoefficients[at] - ct);
+        }
+    }
+    agreement.meanPower /= static_cast<double>(agreement.points);
+    agreement.meanThrust /= static_cast<double>(agreement.points);
+    agreement.ours = surfacePeak(turbine::makePowerSurface(ours));
+    agreement.aeroDyn = surfacePeak(turbine::makePowerSurface(theirs));
+    return agreement;
+}
+
+struct ReferenceCase {
+    const char* name;
+    const char* deck;
+    double tiltDegrees;
+    const char* prebend;  // the table's prebend column; "" where it has none
+};
+
+class AeroDynReference : public ::testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(AeroDynReference, TheSurfaceAgreesWithAeroDynWithinTheTolerance)
+{
+    const ReferenceCase& c = GetParam();
+    const std::string csv = kShared + "/" + c.deck + "/aerodyn-reference.csv";
+    if (!fs::exists(csv)) {
+        GTEST_SKIP() << "the AeroDyn reference table is absent: " << csv;
+    }
+    const ReferenceSet reference = readReference(csv, c.tiltDegrees, c.prebend);
+    ASSERT_EQ(reference.coefficients.size(), 875U);
+    turbine::BemRotor rotor = std::string(c.deck) == "vorn5mw" ? vorn5mwRotor() : bar10Rotor();
+    if (std::string(c.prebend) == "zero") {
+        rotor = withoutPrebend(rotor);
+    }
+    rotor.shaftTilt = c.tiltDegrees * kDegree;
+    const Agreement a = compare(rotor, reference);
+    std::printf("%s: %zu points, mean |dCp| %.5f, largest %.5f, mean |dCt| %.5f; Cp_max %.5f at %.3f, %.2f deg "
+                "(AeroDyn %.5f at %.3f, %.2f deg)\n",
+                c.name, a.points, a.meanPower, a.largestPower, a.meanThrust, a.ours.powerCoefficient,
+                a.ours.tipSpeedRatio, a.ours.pitchDegrees, a.aeroDyn.powerCoefficient, a.aeroDyn.tipSpeedRatio,
+                a.aeroDyn.pitchDegrees);
+    EXPECT_LE(a.meanPower, 0.001);
+    EXPECT_LE(a.largestPower, 0.004);
+    EXPECT_LE(a.meanThrust, 0.002);
+    EXPECT_NEAR(a.ours.powerCoefficient, a.aeroDyn.powerCoefficient, 0.002);
+    EXPECT_NEAR(a.ours.tipSpeedRatio, a.aeroDyn.tipSpeedRatio, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, AeroDynReference,
+                         ::testing::Values(ReferenceCase{"vorn5mw_untilted", "vorn5mw", 0.0, ""},
+                                           ReferenceCase{"vorn5mw_tilted", "vorn5mw", -5.0, ""},
+                                           ReferenceCase{"bar10_untilted", "bar10", 0.0, "deck"},
+                                           ReferenceCase{"bar10_tilted", "bar10", -6.0, "deck"},
+                                           ReferenceCase{"bar10_without_prebend", "bar10", 0.0, "zero"}),
+                         [](const ::testing::TestParamInfo<ReferenceCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace discon::describe
