@@ -150,6 +150,8 @@ ModelFigures modelFigures(const openfast::Model& model)
     }
     figures.preconeDegrees = cone.value;
     figures.shaftTiltDegrees = ed.shaftTiltDegrees.value;
+    figures.surfaceTiltDegrees = figures.shaftTiltDegrees;
+    figures.surfaceTiltOrigin = "ElastoDyn's " + originOf(ed.shaftTiltDegrees.source);
     figures.radius = {figures.tipRadius * std::cos(cone.value * kDegree), "TipRad cos(" + cone.source.key +
                                                                               "): " + originOf(ed.tipRadius.source) +
                                                                               ", " + originOf(cone.source)};
@@ -184,7 +186,7 @@ turbine::BemRotor bemRotor(const openfast::AeroDyn& ad, const ModelFigures& figu
     rotor.hubRadius = figures.hubRadius;
     rotor.tipRadius = figures.tipRadius;
     rotor.precone = figures.preconeDegrees * kDegree;
-    rotor.shaftTilt = figures.shaftTiltDegrees * kDegree;
+    rotor.shaftTilt = figures.surfaceTiltDegrees * kDegree;
     rotor.airDensity = figures.airDensity.value;
     rotor.kinematicViscosity = figures.kinematicViscosity.value;
     rotor.options.tipLoss = ad.tipLoss;

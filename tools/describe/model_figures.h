@@ -35,7 +35,9 @@ struct ModelFigures {
     double tipRadius = 0.0;
     double hubRadius = 0.0;
     double preconeDegrees = 0.0;
-    double shaftTiltDegrees = 0.0;
+    double shaftTiltDegrees = 0.0;    // ElastoDyn's ShftTilt
+    double surfaceTiltDegrees = 0.0;  // the tilt the surface is computed in: ShftTilt, or another given
+    std::string surfaceTiltOrigin;    // where it comes from
 };
 
 // "AirDens (vorn5mw.fst:17)".
