@@ -19,11 +19,10 @@
 #include "describe_surface.h"
 #include "model_figures.h"
 #include "number_text.h"
-#include "openfast_files.h"
 #include "openfast_model.h"
 #include "power_surface.h"
 #include "rotor_bem.h"
-#include "value_key_file.h"
+#include "shared_rotors.h"
 
 namespace discon::describe {
 namespace {
@@ -101,28 +100,6 @@ turbine::BemRotor vorn5mwRotor()
     return bemRotor(model, modelFigures(model));
 }
 
-// bar10's rotor from its AeroDyn files, with the rotor's figures from its ElastoDyn and main files.
-turbine::BemRotor bar10Rotor()
-{
-    const std::string folder = kShared + "/bar10/";
-    const openfast::Source namedBy{folder + "BAR_10.fst", "AeroFile", 0};
-    const openfast::ValueKeyFile main = openfast::readValueKeyFile(folder + "BAR_10.fst", 2, {});
-    const openfast::ValueKeyFile elastoDyn = openfast::readValueKeyFile(folder + "BAR_10_ElastoDyn.dat", 2, {});
-    const openfast::AeroDyn aeroDyn = openfast::readAeroDyn(folder + "BAR_10_AeroDyn15.dat", namedBy, 3);
-    ModelFigures figures;
-    figures.bladeCount = static_cast<int>(openfast::integerValue(elastoDyn, "NumBl").value);
-    figures.tipRadius = openfast::numberValue(elastoDyn, "TipRad").value;
-    figures.hubRadius = openfast::numberValue(elastoDyn, "HubRad").value;
-    figures.preconeDegrees = openfast::numberValue(elastoDyn, "PreCone(1)").value;
-    figures.shaftTiltDegrees = openfast::numberValue(elastoDyn, "ShftTilt").value;
-    figures.surfaceTiltDegrees = figures.shaftTiltDegrees;
-    figures.airDensity.value = aeroDyn.airDensity ? aeroDyn.airDensity->value
-                                                  : openfast::numberValue(main, "AirDens").value;
-    figures.kinematicViscosity.value = aeroDyn.kinematicViscosity ? aeroDyn.kinematicViscosity->value
-                                                                  : openfast::numberValue(main, "KinVisc").value;
-    return bemRotor(aeroDyn, figures);
-}
-
 turbine::BemRotor withoutPrebend(turbine::BemRotor rotor)
 {
     for (turbine::BladeNode& node : rotor.nodes) {
@@ -192,7 +169,7 @@ TEST_P(AeroDynReference, TheSurfaceAgreesWithAeroDynWithinTheTolerance)
     }
     const ReferenceSet reference = readReference(csv, c.tiltDegrees, c.prebend);
     ASSERT_EQ(reference.coefficients.size(), 875U);
-    turbine::BemRotor rotor = std::string(c.deck) == "vorn5mw" ? vorn5mwRotor() : bar10Rotor();
+    turbine::BemRotor rotor = std::string(c.deck) == "vorn5mw" ? vorn5mwRotor() : bar10Rotor(kShared + "/bar10/");
     if (std::string(c.prebend) == "zero") {
         rotor = withoutPrebend(rotor);
     }

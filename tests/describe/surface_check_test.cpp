@@ -54,7 +54,8 @@ TEST(SurfaceCheck, WhatNoRotorHasIsRefusedNamingTheGridPoint)
     const Case cases[] = {
         {"above the Betz limit", [](turbine::PerformanceTable& t) { t.powerCoefficients[3 * 7 + 2] = 0.6; }, false,
          "blade.dat:7: BlSpn: the power coefficient 0.6000 at tip-speed ratio 5 and pitch 0 deg is above the Betz "
-         "limit 16/27 = 0.5926" + noRotor},
+         "limit 16/27 = 0.5926" +
+             noRotor},
         {"a power coefficient not a number", [nan](turbine::PerformanceTable& t) { t.powerCoefficients[0] = nan; },
          false, "blade.dat:7: BlSpn: the surface is not finite at tip-speed ratio 2 and pitch -4 deg" + noRotor},
         {"an infinite thrust", [inf](turbine::PerformanceTable& t) { t.thrustCoefficients[76] = -inf; }, false,
@@ -117,9 +118,10 @@ TEST(SurfacePeak, IsNeverBelowTheRegionTwoLine)
         for (std::size_t column = 0; column < columns; ++column) {
             const double lambda = table.tipSpeedRatios[row];
             const double pitch = table.pitchDegrees[column];
-            table.powerCoefficients[row * columns + column] =
-                0.40 - 0.002 * (lambda - 5.0) * (lambda - 5.0) - 0.001 * pitch * pitch +
-                0.05 * std::exp(-std::pow((lambda - 9.5) / 0.6, 2) - std::pow((pitch - 3.0) / 1.2, 2));
+            table.powerCoefficients[row * columns + column] = 0.40 - 0.002 * (lambda - 5.0) * (lambda - 5.0) -
+                                                              0.001 * pitch * pitch +
+                                                              0.05 * std::exp(-std::pow((lambda - 9.5) / 0.6, 2) -
+                                                                              std::pow((pitch - 3.0) / 1.2, 2));
         }
     }
     const turbine::PowerSurface surface = turbine::makePowerSurface(table);
@@ -129,9 +131,8 @@ TEST(SurfacePeak, IsNeverBelowTheRegionTwoLine)
     for (const double value : table.powerCoefficients) {
         EXPECT_GE(peak.powerCoefficient, value);
     }
-    EXPECT_NEAR(peak.powerCoefficient, turbine::powerCoefficient(surface, peak.tipSpeedRatio,
-                                                                 peak.pitchDegrees * kDegree),
-                1e-12);
+    EXPECT_NEAR(peak.powerCoefficient,
+                turbine::powerCoefficient(surface, peak.tipSpeedRatio, peak.pitchDegrees * kDegree), 1e-12);
 }
 
 }  // namespace
