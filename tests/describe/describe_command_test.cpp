@@ -95,7 +95,7 @@ TEST_F(DescribeCommand, WithABaseTheDescriptionAndItsTableLoadAsATurbine)
     EXPECT_EQ(turbine.table.torqueCoefficients.size(), 20U);
     for (const std::string& part : std::vector<std::string>{
              "Figures from the model:", "rotor inertia", "23088.418 kg m^2", "From the base",
-             "at a wind speed of 8 m/s", "in a shaft tilt of -4 deg (ElastoDyn's ShftTilt",
+             "at a wind speed of 8 m/s", "in a shaft tilt of -4 deg (ShftTilt of ",
              "yaw, shear, blade deflection and unsteady aerodynamics are neglected",
              "tip-speed ratio 2 to 10 every 2 (5), pitch -2 to 10 deg every 4 deg (4): 20 points in", "Cp_max",
              "region-2 optimum at limits.min_pitch 0 deg", "Wrote " + output()}) {

@@ -151,7 +151,8 @@ ModelFigures modelFigures(const openfast::Model& model)
     figures.preconeDegrees = cone.value;
     figures.shaftTiltDegrees = ed.shaftTiltDegrees.value;
     figures.surfaceTiltDegrees = figures.shaftTiltDegrees;
-    figures.surfaceTiltOrigin = "ElastoDyn's " + originOf(ed.shaftTiltDegrees.source);
+    figures.surfaceTiltOrigin = ed.shaftTiltDegrees.source.key + " of " + ed.shaftTiltDegrees.source.file + ":" +
+                                std::to_string(ed.shaftTiltDegrees.source.line);
     figures.radius = {figures.tipRadius * std::cos(cone.value * kDegree), "TipRad cos(" + cone.source.key +
                                                                               "): " + originOf(ed.tipRadius.source) +
                                                                               ", " + originOf(cone.source)};
