@@ -29,8 +29,8 @@ inline turbine::BemRotor bar10Rotor(const std::string& folder)
     figures.preconeDegrees = openfast::numberValue(elastoDyn, "PreCone(1)").value;
     figures.shaftTiltDegrees = openfast::numberValue(elastoDyn, "ShftTilt").value;
     figures.surfaceTiltDegrees = figures.shaftTiltDegrees;
-    figures.airDensity.value =
-        aeroDyn.airDensity ? aeroDyn.airDensity->value : openfast::numberValue(main, "AirDens").value;
+    figures.airDensity.value = aeroDyn.airDensity ? aeroDyn.airDensity->value
+                                                  : openfast::numberValue(main, "AirDens").value;
     figures.kinematicViscosity.value = aeroDyn.kinematicViscosity ? aeroDyn.kinematicViscosity->value
                                                                   : openfast::numberValue(main, "KinVisc").value;
     return bemRotor(aeroDyn, figures);

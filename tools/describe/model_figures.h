@@ -60,6 +60,6 @@ ModelFigures modelFigures(const openfast::Model& model);
 turbine::BemRotor bemRotor(const openfast::Model& model, const ModelFigures& figures);
 // The same from AeroDyn's files and the figures alone (blade count, radii, precone, tilt, air density, viscosity):
 // for a deck whose structure another module holds.
-turbine::BemRotor bemRotor(const openfast::AeroDyn& aeroDyn, const ModelFigures& figures);
+turbine::BemRotor bemRotor(const openfast::AeroDyn& ad, const ModelFigures& figures);
 
 }  // namespace discon::describe
