@@ -103,6 +103,14 @@ TEST(ModelFigures, ValuesTheDescriptionCannotTakeNameFileLineAndKey)
          "af2.dat:12: Re: 0.5 does not rise above the previous table's: AFTabMod 2 needs the tables by rising Re"},
         {[](openfast::Model& m) { m.aeroDyn.airfoils[0].tables[0].alphaDegrees[2] = 0.0; },
          "af1.dat:50: Alpha: the angle of attack 0 deg does not rise above the one before it"},
+        // AeroDyn needs every table over the whole circle.
+        {[](openfast::Model& m) { m.aeroDyn.airfoils[1].tables[0].alphaDegrees.front() = -170.0; },
+         "af2.dat:50: Alpha: the table covers -170 to 180 deg: AeroDyn needs every table from -180 to 180 deg"},
+        {[](openfast::Model& m) {
+             m.aeroDyn.tableMode.value = 2.0;
+             m.aeroDyn.airfoils[0].tables[1].alphaDegrees.back() = 90.0;
+         },
+         "af1.dat:50: Alpha: the table covers -180 to 90 deg: AeroDyn needs every table from -180 to 180 deg"},
     };
     for (const Case& c : cases) {
         openfast::Model model = smallModel();

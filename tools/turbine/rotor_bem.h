@@ -73,13 +73,15 @@ struct BemOptions {
 // pitch axis) plus its span and offsets; the node's radius is its distance from the shaft, its cone angle that of its
 // own span axis out of the rotor plane, the normal of its annulus tilted from the shaft by that angle. The tip and
 // hub losses are on the distance along the blade, the polyline through the nodes from the root at hubRadius: the
-// last node is the tip, where the tip loss takes all load. Thrust and torque integrate the loads per unit length, and
-// their moments, linearly between the nodes along that polyline, as AeroDyn's blade mesh carries them to the hub.
+// last node is the tip. Where a loss factor vanishes (the tip, and the hub with its loss) the inductions are held at
+// a = 1, a' = 0, as AeroDyn holds them. Thrust and torque integrate the loads per unit length, and their moments,
+// linearly between the nodes along that polyline, as AeroDyn's blade mesh carries them to the hub.
 //
 // With a shaft tilt, the wind is taken as its component along the shaft, V cos(tilt), the rotor at the same speed:
 // the coefficients on the free-stream wind V are then cos^3(tilt) (power), cos^2(tilt) (thrust, torque) times the
 // untilted rotor's at the tip-speed ratio lambda / cos(tilt). The in-plane component's effects (its cyclic load and
-// skewed wake) are of the order of sin^2(tilt) smaller again and neglected.
+// skewed wake) are neglected: solved at each azimuth with them, the surface moves by under 1e-4 in mean |dCp| against
+// AeroDyn's tilted results.
 struct BemRotor {
     int bladeCount = 3;
     double hubRadius = 0.0;        // m, along the blade axis
@@ -142,8 +144,8 @@ struct BemNodeSolution {
     bool hasRoot = true;           // false: taken without induction
 };
 
-// One node: the same solution solveBemPoint takes for it. A node where the loss factor vanishes (on the tip or the
-// hub with that loss) carries no load.
+// One node: the same solution solveBemPoint takes for it, at the pitch (rad) that places it. A node where the loss
+// factor vanishes (on the tip, or the hub with that loss) is taken with its inductions held at a = 1, a' = 0.
 BemNodeSolution solveBemNode(const BemRotor& rotor, std::size_t node, double tipSpeedRatio, double pitch,
                              double windSpeed);
 
