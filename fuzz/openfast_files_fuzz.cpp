@@ -38,8 +38,8 @@ void checkMain(const discon::openfast::MainFile& main)
 {
     if (!(main.dt.value > 0.0) || !(main.airDensity.value > 0.0) || !(main.kinematicViscosity.value > 0.0) ||
         !std::isfinite(main.dt.value) || !std::isfinite(main.airDensity.value) ||
-        !std::isfinite(main.kinematicViscosity.value) || main.compElast.value != 1.0 || main.compAero.value != 2.0 ||
-        main.compServo.value != 1.0) {
+        !std::isfinite(main.kinematicViscosity.value) || (main.compElast.value != 1.0 && main.compElast.value != 2.0) ||
+        main.compAero.value != 2.0 || main.compServo.value != 1.0) {
         invariantBroken("an accepted main file with a time step, air or module switch it must not have");
     }
 }

@@ -187,6 +187,23 @@ TEST_P(AeroDynReference, TheSurfaceAgreesWithAeroDynWithinTheTolerance)
     EXPECT_NEAR(a.ours.tipSpeedRatio, a.aeroDyn.tipSpeedRatio, 0.1);
 }
 
+TEST(AeroDynReferenceRotor, Bar10ReadWholeIsTheRotorMadeFromItsAeroDynFiles)
+{
+    const std::string deck = kShared + "/bar10/BAR_10.fst";
+    if (!fs::exists(deck)) {
+        GTEST_SKIP() << "the shared deck is absent: " << deck;
+    }
+    const openfast::Model model = openfast::readModel(deck);
+    const turbine::BemRotor whole = bemRotor(model, modelFigures(model));
+    const turbine::BemRotor direct = bar10Rotor(kShared + "/bar10/");
+    turbine::BemGrid grid;
+    grid.tipSpeedRatios = {4.0, 10.0, 13.0};
+    grid.pitchDegrees = {-2.0, 0.0, 12.0};
+    EXPECT_EQ(whole.shaftTilt, direct.shaftTilt);
+    EXPECT_EQ(turbine::computeBemSurface(whole, grid).table.powerCoefficients,
+              turbine::computeBemSurface(direct, grid).table.powerCoefficients);
+}
+
 INSTANTIATE_TEST_SUITE_P(Decks, AeroDynReference,
                          // Tilted, the 5 MW rotor's largest difference (0.0052) is at tip-speed ratio 12.5 and pitch
                          // -4 deg, on the edge of its stall: there AeroDyn's own result moves by 0.0043 with its

@@ -83,19 +83,30 @@ struct BadModel {
 TEST(OpenFastModelFiles, AModelThatCannotBeUsedIsNamedByFileLineAndKey)
 {
     const BadModel cases[] = {
-        // The value-key lines.
-        {"missing-key",
+        // The main file, read by position: the key OpenFAST expects on the line is named.
+        {"value-line-a-comment",
          {{"breeze10.fst", "        1.2   AirDens", "! no air density"}},
-         "DECK/breeze10.fst:73: AirDens: missing: no line of the file gives it (a value, then the key)"},
+         "DECK/breeze10.fst:25: AirDens: OpenFAST v4 reads AirDens from line 25, which here holds no value"},
         {"no-value",
          {{"breeze10.fst", "        1.2   AirDens", "   AirDens"}},
-         "DECK/breeze10.fst:25: AirDens: no value before the key"},
-        {"two-values",
-         {{"breeze10.fst", "        1.2   AirDens", "1.2, 1.3   AirDens"}},
-         "DECK/breeze10.fst:25: AirDens: 2 values before the key, where it takes one"},
-        {"given-twice",
+         "DECK/breeze10.fst:25: AirDens: \"AirDens\" is not a number"},
+        {"line-inserted",
          {{"breeze10.fst", "       1025   WtrDens", "1.3 AirDens\n       1025   WtrDens"}},
-         "DECK/breeze10.fst:26: AirDens: given again: line 25 gives it already"},
+         "DECK/breeze10.fst:27: KinVisc: OpenFAST v4 reads KinVisc from line 27, which here reads \"WtrDens\"; line "
+         "28 gives it (the layout of another OpenFAST version: v4's is needed)"},
+        // Files of older versions, which v4 would misread: a main file without MHK, an ElastoDyn file without
+        // the platform's products of inertia.
+        {"main-file-before-mhk",
+         {{"breeze10.fst", "          0   MHK             - (switch)\n", ""}},
+         "DECK/breeze10.fst:25: AirDens: OpenFAST v4 reads AirDens from line 25, which here reads \"WtrDens\"; line 24 "
+         "gives it (the layout of another OpenFAST version: v4's is needed)"},
+        {"elastodyn-before-platform-products",
+         {{"breeze10_elastodyn.dat",
+           "          0   PtfmXYIner  - (kg m^2)\n          0   PtfmYZIner  - (kg m^2)\n          0   PtfmXZIner  - "
+           "(kg m^2)\n",
+           ""}},
+         "DECK/breeze10_elastodyn.dat:88: BldNodes: OpenFAST v4 reads BldNodes from line 88, which here reads "
+         "\"BldFile(3)\"; line 85 gives it (the layout of another OpenFAST version: v4's is needed)"},
         {"bad-number",
          {{"breeze10.fst", "     0.0125   DT ", "     0.0125s  DT "}},
          "DECK/breeze10.fst:7: DT: \"0.0125s\" is not a number"},
@@ -114,18 +125,21 @@ TEST(OpenFastModelFiles, AModelThatCannotBeUsedIsNamedByFileLineAndKey)
         {"no-servodyn",
          {{"breeze10.fst", "          1   CompServo", "          0   CompServo"}},
          "DECK/breeze10.fst:16: CompServo: must be 1 (ServoDyn), not 0"},
-        {"beamdyn",
+        {"beamdyn-unused",
          {{"breeze10.fst", "          1   CompElast", "          2   CompElast"}},
-         "DECK/breeze10.fst:13: CompElast: must be 1 (ElastoDyn), not 2"},
+         "DECK/breeze10.fst:35: BDBldFile(1): cannot open \"DECK/unused\""},
+        {"elastic-module",
+         {{"breeze10.fst", "          1   CompElast", "          3   CompElast"}},
+         "DECK/breeze10.fst:13: CompElast: must be 1 (ElastoDyn) or 2 (BeamDyn blades), not 3"},
         {"zero-density",
          {{"breeze10.fst", "        1.2   AirDens", "          0   AirDens"}},
-         "DECK/breeze10.fst:25: AirDens: must be positive, not 0"},
+         "DECK/breeze10.fst:25: AirDens: must lie in [0.01, 1100] kg/m^3, not 0"},
         {"missing-file",
          {{"breeze10.fst", "\"breeze10_elastodyn.dat\"", "\"elastodyn.dat\""}},
          "DECK/breeze10.fst:34: EDFile: cannot open \"DECK/elastodyn.dat\""},
         {"folder-named",
          {{"breeze10.fst", "\"breeze10_servodyn.dat\"", "\"polars\""}},
-         "DECK/breeze10.fst:40: ServoFile: \"DECK/polars\" is a folder, not a file"},
+         "DECK/breeze10.fst:40: ServoFile: a folder, not a file: \"DECK/polars\""},
 
         // ElastoDyn.
         {"tip-radius-text",
@@ -137,15 +151,12 @@ TEST(OpenFastModelFiles, AModelThatCannotBeUsedIsNamedByFileLineAndKey)
         {"four-blades",
          {{"breeze10_elastodyn.dat", "          3   NumBl", "          4   NumBl"}},
          "DECK/breeze10_elastodyn.dat:44: NumBl: must lie in [1, 3], not 4"},
-        {"missing-precone",
-         {{"breeze10_elastodyn.dat", "         -2   PreCone(3)", "         -2   PreCone3"}},
-         "DECK/breeze10_elastodyn.dat:139: PreCone(3): missing: no line of the file gives it (a value, then the key)"},
         {"gearbox-efficiency",
          {{"breeze10_elastodyn.dat", "         96   GBoxEff", "          0   GBoxEff"}},
-         "DECK/breeze10_elastodyn.dat:113: GBoxEff: must lie in (0, 100] (percent), not 0"},
+         "DECK/breeze10_elastodyn.dat:113: GBoxEff: must lie in [10, 100] %, not 0"},
         {"negative-tip-mass",
          {{"breeze10_elastodyn.dat", "          2   TipMass(2)", "         -2   TipMass(2)"}},
-         "DECK/breeze10_elastodyn.dat:72: TipMass(2): must not be negative, not -2"},
+         "DECK/breeze10_elastodyn.dat:72: TipMass(2): must lie in [0, 1000000] kg, not -2"},
         {"missing-blade-file",
          {{"breeze10_elastodyn.dat", "\"breeze10_elastodyn_blade.dat\"  BldFile(2)", "\"blade2.dat\"  BldFile(2)"}},
          "DECK/breeze10_elastodyn.dat:90: BldFile(2): cannot open \"DECK/blade2.dat\""},
@@ -166,7 +177,7 @@ TEST(OpenFastModelFiles, AModelThatCannotBeUsedIsNamedByFileLineAndKey)
          "DECK/breeze10_elastodyn_blade.dat:20: BMassDen: row 4: \"inf\" is not a finite number"},
         {"mass-density-zero",
          {{"breeze10_elastodyn_blade.dat", "       28.0 ", "        0.0 "}},
-         "DECK/breeze10_elastodyn_blade.dat:20: BMassDen: row 4: must be positive, not 0"},
+         "DECK/breeze10_elastodyn_blade.dat:20: BMassDen: row 4: must lie in (0, 100000] kg/m, not 0"},
         {"short-row",
          {{"breeze10_elastodyn_blade.dat", "      9.0E+05    2.3E+06", ""}},
          "DECK/breeze10_elastodyn_blade.dat:20: NBlInpSt: row 4 has 4 values; the table has 6 columns"},
@@ -178,6 +189,12 @@ TEST(OpenFastModelFiles, AModelThatCannotBeUsedIsNamedByFileLineAndKey)
         {"flag-text",
          {{"breeze10_aerodyn.dat", "True          TipLoss", "yes           TipLoss"}},
          "DECK/breeze10_aerodyn.dat:29: TipLoss: must be True or False, not \"yes\""},
+        {"two-values",
+         {{"breeze10_aerodyn.dat", "\"default\"     AirDens", "1.2, 1.3      AirDens"}},
+         "DECK/breeze10_aerodyn.dat:16: AirDens: 2 values before the key, where it takes one"},
+        {"given-twice",
+         {{"breeze10_aerodyn.dat", "True          TipLoss", "True          TipLoss\nFalse HubLoss"}},
+         "DECK/breeze10_aerodyn.dat:31: HubLoss: given again: line 30 gives it already"},
         {"density-text",
          {{"breeze10_aerodyn.dat", "\"default\"     AirDens", "\"dense\"       AirDens"}},
          "DECK/breeze10_aerodyn.dat:16: AirDens: the quoted text \"dense\" is not a number"},
@@ -259,7 +276,7 @@ TEST(OpenFastModelFiles, AModelThatCannotBeUsedIsNamedByFileLineAndKey)
         // ServoDyn.
         {"generator-efficiency",
          {{"breeze10_servodyn.dat", "       95.5   GenEff", "      100.5   GenEff"}},
-         "DECK/breeze10_servodyn.dat:21: GenEff: must lie in [0, 100] (percent), not 100.5"},
+         "DECK/breeze10_servodyn.dat:21: GenEff: must lie in [10, 100] %, not 100.5"},
         {"call-interval",
          {{"breeze10_servodyn.dat", "\"default\"     DLL_DT", "\"often\"       DLL_DT"}},
          "DECK/breeze10_servodyn.dat:80: DLL_DT: the quoted text \"often\" is not a number"},
@@ -299,15 +316,17 @@ TEST(OpenFastModelFiles, WhatTheFormatAllowsIsRead)
          {{"polars/thin.dat", "\"@thin_coords.txt\"", "@nowhere.txt"}},
          [](const Model& model) { EXPECT_EQ(model.aeroDyn.airfoils[2].tables.size(), 1U); }},
         {"columns-by-number",
-         {{"breeze10_aerodyn.dat", "          2   InCol_Cl", "          3   InCol_Cl"},
-          {"breeze10_aerodyn.dat", "          3   InCol_Cd", "          2   InCol_Cd"},
-          {"breeze10_aerodyn.dat", "          4   InCol_Cm", "          0   InCol_Cm"}},
+         {{"breeze10_aerodyn.dat", "          2   InCol_Cl", "          4   InCol_Cl"},
+          {"breeze10_aerodyn.dat", "          4   InCol_Cm", "          2   InCol_Cm"}},
          [](const Model& model) {
              const PolarTable& thin = model.aeroDyn.airfoils[2].tables[0];
-             EXPECT_EQ(thin.lift[21], 0.0121);
-             EXPECT_EQ(thin.drag[21], 0.84);
-             EXPECT_TRUE(thin.moment.empty());
+             EXPECT_EQ(thin.lift[21], -0.075);
+             EXPECT_EQ(thin.drag[21], 0.0121);
+             EXPECT_EQ(thin.moment[21], 0.84);
          }},
+        {"no-moment-column",
+         {{"breeze10_aerodyn.dat", "          4   InCol_Cm", "          0   InCol_Cm"}},
+         [](const Model& model) { EXPECT_TRUE(model.aeroDyn.airfoils[2].tables[0].moment.empty()); }},
         {"aerodyn-own-air",
          {{"breeze10_aerodyn.dat", "\"default\"     AirDens", "      1.225   AirDens"}},
          [](const Model& model) {
@@ -324,7 +343,7 @@ TEST(OpenFastModelFiles, WhatTheFormatAllowsIsRead)
           {"breeze10_servodyn.dat", "\"default\"     DLL_DT", "DEFAULT       DLL_DT"}},
          [](const Model& model) {
              EXPECT_EQ(model.elastoDyn.tipRadius.value, 10.0);
-             EXPECT_EQ(model.elastoDyn.tipRadius.source.key, "tiprad");
+             EXPECT_EQ(model.elastoDyn.tipRadius.source.key, "TipRad");
              EXPECT_EQ(model.main.airDensity.value, 1.2);
              EXPECT_EQ(model.servoDyn.generatorEfficiencyPercent.value, 95.5);
              EXPECT_TRUE(model.aeroDyn.tipLoss);

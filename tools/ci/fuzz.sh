@@ -18,6 +18,7 @@ targets=(
   "performance_table_fuzz|-dict=fuzz/performance_table.dict -max_len=4096|examples"
   "turbine_description_fuzz|-dict=fuzz/turbine_description.dict -max_len=4096|examples"
   "openfast_files_fuzz|-dict=fuzz/openfast_files.dict -max_len=8192|tests/data/openfast"
+  "beamdyn_files_fuzz|-dict=fuzz/beamdyn_files.dict -max_len=8192|"
 )
 
 names=()

@@ -74,7 +74,9 @@ std::string summaryText(const DescribeResult& r)
                 ad.blade.path);
     text += row("AeroDyn options",
                 "AFTabMod " + formatNumber(ad.tableMode.value) +
-                    (ad.tableMode.value == 1.0 ? " (the first table)" : " (interpolated in log Re)"),
+                    (ad.tableMode.value == 1.0   ? " (the first table)"
+                     : ad.tableMode.value == 2.0 ? " (interpolated in log Re)"
+                                                 : " (by each node's user property)"),
                 "TipLoss " + onOff(ad.tipLoss) + ", HubLoss " + onOff(ad.hubLoss) + ", TanInd " +
                     onOff(ad.tangentialInduction) + ", AIDrag " + onOff(ad.axialDrag) + ", TIDrag " +
                     onOff(ad.tangentialDrag));

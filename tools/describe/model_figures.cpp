@@ -1,15 +1,13 @@
 #include "model_figures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numbers>
-#include <system_error>
 
 #include "description_error.h"
 #include "number_text.h"
+#include "value_key_file.h"
 
 namespace discon::describe {
 
@@ -72,25 +70,6 @@ double linearIn(const std::vector<double>& x, const std::vector<double>& y, doub
     return y[lower] + t * (y[upper] - y[lower]);
 }
 
-bool sameFile(const std::string& first, const std::string& second)
-{
-    if (std::filesystem::path(first).lexically_normal() == std::filesystem::path(second).lexically_normal()) {
-        return true;
-    }
-    std::error_code status;
-    if (std::filesystem::equivalent(first, second, status)) {
-        return true;
-    }
-    // Copies of one blade file under other names describe the same blade.
-    std::ifstream a(first, std::ios::binary);
-    std::ifstream b(second, std::ios::binary);
-    if (!a || !b) {
-        return false;
-    }
-    return std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 std::string originOf(const openfast::Source& source)
@@ -121,6 +100,217 @@ double rotorInertia(const openfast::ElastoDyn& elastoDyn)
     }
     return inertia;
 }
+
+namespace {
+
+// A natural cubic spline through (t_i, v_i): its second derivatives at the knots.
+std::vector<double> splineCurvatures(const std::vector<double>& t, const std::vector<double>& v)
+{
+    const std::size_t n = t.size();
+    std::vector<double> second(n, 0.0);
+    std::vector<double> upper(n, 0.0);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const double left = t[i] - t[i - 1];
+        const double right = t[i + 1] - t[i];
+        const double diagonal = 2.0 * (left + right) - left * upper[i - 1];
+        const double rhs = 6.0 * ((v[i + 1] - v[i]) / right - (v[i] - v[i - 1]) / left) - left * second[i - 1];
+        upper[i] = right / diagonal;
+        second[i] = rhs / diagonal;
+    }
+    for (std::size_t i = n - 1; i-- > 1;) {
+        second[i] -= upper[i] * second[i + 1];
+    }
+    return second;
+}
+
+// One coordinate of a member's reference line as a function of z.
+struct Spline {
+    std::vector<double> t, v, second;
+    [[nodiscard]] std::size_t interval(double z) const
+    {
+        const auto upper = static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), z) - t.begin());
+        return std::clamp<std::size_t>(upper, 1, t.size() - 1) - 1;
+    }
+    [[nodiscard]] double value(double z) const
+    {
+        const std::size_t i = interval(z);
+        const double h = t[i + 1] - t[i];
+        const double a = (t[i + 1] - z) / h;
+        const double b = (z - t[i]) / h;
+        return a * v[i] + b * v[i + 1] + ((a * a * a - a) * second[i] + (b * b * b - b) * second[i + 1]) * h * h / 6.0;
+    }
+    [[nodiscard]] double slope(double z) const
+    {
+        const std::size_t i = interval(z);
+        const double h = t[i + 1] - t[i];
+        const double a = (t[i + 1] - z) / h;
+        const double b = (z - t[i]) / h;
+        return (v[i + 1] - v[i]) / h +
+               ((1.0 - 3.0 * a * a) * second[i] + (3.0 * b * b - 1.0) * second[i + 1]) * h / 6.0;
+    }
+};
+
+// The reference line of a BeamDyn blade: x(z) and y(z), a natural cubic spline through each member's key points.
+class ReferenceLine {
+public:
+    explicit ReferenceLine(const openfast::BeamDyn& beamDyn)
+    {
+        for (const openfast::BeamDynMember& member : beamDyn.members) {
+            auto piece = [&](const std::vector<double>& values) {
+                Spline spline;
+                for (std::size_t k = 0; k < member.keyPointCount; ++k) {
+                    spline.t.push_back(beamDyn.keyZ[member.firstKeyPoint + k]);
+                    spline.v.push_back(values[member.firstKeyPoint + k]);
+                }
+                spline.second = splineCurvatures(spline.t, spline.v);
+                return spline;
+            };
+            x_.push_back(piece(beamDyn.keyX));
+            y_.push_back(piece(beamDyn.keyY));
+        }
+    }
+    [[nodiscard]] std::size_t member(double z) const
+    {
+        for (std::size_t m = 0; m + 1 < x_.size(); ++m) {
+            if (z <= x_[m].t.back()) {
+                return m;
+            }
+        }
+        return x_.size() - 1;
+    }
+    [[nodiscard]] double x(double z) const { return x_[member(z)].value(z); }
+    [[nodiscard]] double y(double z) const { return y_[member(z)].value(z); }
+    // The arc length from `from` to `to` (within one key-point interval), by 5-point Gauss-Legendre quadrature.
+    [[nodiscard]] double arc(double from, double to) const
+    {
+        constexpr std::array<double, 5> kNodes{0.0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640,
+                                               0.9061798459386640};
+        constexpr std::array<double, 5> kWeights{0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
+                                                 0.2369268850561891, 0.2369268850561891};
+        const double middle = (from + to) / 2.0;
+        const double half = (to - from) / 2.0;
+        double length = 0.0;
+        for (std::size_t k = 0; k < kNodes.size(); ++k) {
+            const double z = middle + half * kNodes[k];
+            const std::size_t m = member(z);
+            const double dx = x_[m].slope(z);
+            const double dy = y_[m].slope(z);
+            length += kWeights[k] * std::sqrt(1.0 + dx * dx + dy * dy);
+        }
+        return length * half;
+    }
+    // The arc length from the root, z0, to z: whole key-point intervals, then the part of the last one.
+    [[nodiscard]] double arcTo(const std::vector<double>& knots, double z) const
+    {
+        double length = 0.0;
+        double from = knots.front();
+        for (std::size_t k = 1; k < knots.size() && from < z; ++k) {
+            const double to = std::min(knots[k], z);
+            if (to > from) {
+                length += arc(from, to);
+                from = to;
+            }
+        }
+        return length;
+    }
+
+private:
+    std::vector<Spline> x_, y_;
+};
+
+}  // namespace
+
+BladeMass beamDynBladeMass(const openfast::BeamDyn& beamDyn, double hubRadius, double preconeDegrees)
+{
+    const ReferenceLine line(beamDyn);
+    const double root = beamDyn.keyZ.front();
+    const double length = beamDyn.keyZ.back() - root;
+    const double cone = preconeDegrees * kDegree;
+    const openfast::BeamDynBlade& blade = beamDyn.blade;
+    std::vector<double> arc;
+    std::vector<double> squared;
+    for (const double eta : blade.stationFraction) {
+        const double z = root + eta * length;
+        const double radial = (hubRadius + z) * std::cos(cone) - line.x(z) * std::sin(cone);
+        const double tangential = line.y(z);
+        arc.push_back(line.arcTo(beamDyn.keyZ, z));
+        squared.push_back(radial * radial + tangential * tangential);
+    }
+    BladeMass result;
+    for (std::size_t i = 1; i < arc.size(); ++i) {
+        const double ds = arc[i] - arc[i - 1];
+        const double m0 = blade.massPerLength[i - 1];
+        const double m1 = blade.massPerLength[i];
+        result.mass += (m0 + m1) / 2.0 * ds;
+        result.secondMoment += (m0 * squared[i - 1] + m1 * squared[i]) / 2.0 * ds;
+    }
+    result.length = arc.back();
+    return result;
+}
+
+namespace {
+
+// AeroDyn's blade lies within ElastoDyn's: its last node no further out than TipRad - HubRad along the blade.
+void checkBladeSpan(const openfast::AeroDynBlade& blade, const ModelFigures& figures)
+{
+    if (blade.nodes.empty()) {
+        return;
+    }
+    const double length = figures.tipRadius - figures.hubRadius;
+    const double last = blade.nodes.back().span;
+    // AeroDyn's and ElastoDyn's blade lengths are written separately; a millimetre in a metre between them is rounding.
+    if (last > length * (1.0 + 1e-3)) {
+        fault({blade.path, "BlSpn", blade.tableSource.line + static_cast<int>(blade.nodes.size()) - 1},
+              "the last node, " + turbine::formatNumber(last) + " m, lies beyond the tip: TipRad - HubRad is " +
+                  turbine::formatNumber(length) + " m");
+    }
+}
+
+bool sameBlade(const openfast::BeamDyn& a, const openfast::BeamDyn& b)
+{
+    return a.keyX == b.keyX && a.keyY == b.keyY && a.keyZ == b.keyZ &&
+           a.blade.stationFraction == b.blade.stationFraction && a.blade.massPerLength == b.blade.massPerLength;
+}
+
+ModelFigure beamDynRotorInertia(const openfast::Model& model, const ModelFigures& figures)
+{
+    const openfast::ElastoDyn& ed = model.elastoDyn;
+    const std::vector<openfast::BeamDyn>& blades = model.beamDyn;
+    for (std::size_t b = 1; b < blades.size(); ++b) {
+        if (!sameBlade(blades[0], blades[b])) {
+            const openfast::SourcedText& file = model.main.beamDynFiles.at(b);
+            throw UnsupportedModel(turbine::messageText(
+                where(file.source) + ": \"" + file.value + "\" describes another blade than " +
+                model.main.beamDynFiles.front().source.key + " \"" + model.main.beamDynFiles.front().value +
+                "\": the rotor's figures take one blade for all"));
+        }
+    }
+    double inertia = ed.hubInertia.value;
+    for (std::size_t b = 0; b < blades.size(); ++b) {
+        inertia += beamDynBladeMass(blades[b], figures.hubRadius, ed.preconeDegrees.at(b).value).secondMoment;
+    }
+    return {inertia, "HubIner (" + ed.path + ":" + std::to_string(ed.hubInertia.source.line) +
+                         ") and each blade's int m r^2 ds from BeamDyn's mass matrices (" + blades.front().blade.path +
+                         ") on its key-point line (" + blades.front().path + "), HubRad and PreCone"};
+}
+
+// Nothing that is not finite is written: a figure computed from finite values can still overflow.
+void requireFinite(const ModelFigures& figures, const openfast::Model& model)
+{
+    const std::pair<const ModelFigure*, const openfast::Source*> checked[] = {
+        {&figures.rotorInertia, &model.elastoDyn.hubInertia.source},
+        {&figures.radius, &model.elastoDyn.tipRadius.source},
+        {&figures.gearboxRatio, &model.elastoDyn.gearboxRatio.source},
+        {&figures.generatorInertia, &model.elastoDyn.generatorInertia.source},
+    };
+    for (const auto& [figure, source] : checked) {
+        if (!std::isfinite(figure->value)) {
+            fault(*source, "the figure computed from it, " + figure->origin + ", is not finite");
+        }
+    }
+}
+
+}  // namespace
 
 ModelFigures modelFigures(const openfast::Model& model)
 {
@@ -157,12 +347,26 @@ ModelFigures modelFigures(const openfast::Model& model)
                                                                               "): " + originOf(ed.tipRadius.source) +
                                                                               ", " + originOf(cone.source)};
 
-    if (ed.blades.empty() || ed.bladeNodes.value < 1.0) {
-        fault(ed.bladeNodes.source, "the rotor inertia needs at least one blade node");
+    // The rotor reaches beyond its hub: a cone of nearly 90 deg folds the blades onto the shaft.
+    if (!(figures.radius.value > figures.hubRadius)) {
+        fault(cone.source, turbine::formatNumber(cone.value) + " deg leaves a rotor of radius " +
+                               turbine::formatNumber(figures.radius.value) +
+                               " m (TipRad cos(PreCone)), inside HubRad (" + turbine::formatNumber(figures.hubRadius) +
+                               " m)");
     }
-    figures.rotorInertia = {rotorInertia(ed), "as ElastoDyn computes it from " + ed.hubInertia.source.key + ", " +
-                                                  ed.bladeNodes.source.key + ", TipRad, HubRad, PreCone and TipMass (" +
-                                                  ed.path + "), AdjBlMs and BMassDen (" + ed.blades.front().path + ")"};
+    checkBladeSpan(model.aeroDyn.blade, figures);
+
+    if (!model.beamDyn.empty()) {
+        figures.rotorInertia = beamDynRotorInertia(model, figures);
+    } else {
+        if (ed.blades.empty() || ed.bladeNodes.value < 1.0) {
+            fault(ed.bladeNodes.source, "the rotor inertia needs at least one blade node");
+        }
+        figures.rotorInertia = {rotorInertia(ed), "as ElastoDyn computes it from " + ed.hubInertia.source.key + ", " +
+                                                      ed.bladeNodes.source.key +
+                                                      ", TipRad, HubRad, PreCone and TipMass (" + ed.path +
+                                                      "), AdjBlMs and BMassDen (" + ed.blades.front().path + ")"};
+    }
     if (!(figures.rotorInertia.value > 0.0)) {
         fault(ed.hubInertia.source, "the rotor's inertia comes to " +
                                         turbine::formatNumber(figures.rotorInertia.value) +
@@ -172,6 +376,7 @@ ModelFigures modelFigures(const openfast::Model& model)
     figures.generatorInertia = positive(ed.generatorInertia, true);
     figures.generatorEfficiency = efficiency(model.servoDyn.generatorEfficiencyPercent);
     figures.gearboxEfficiency = efficiency(ed.gearboxEfficiencyPercent);
+    requireFinite(figures, model);
     return figures;
 }
 
@@ -207,7 +412,7 @@ turbine::BemRotor bemRotor(const openfast::AeroDyn& ad, const ModelFigures& figu
 
     const std::size_t blades = std::min(ad.bladeFiles.size(), static_cast<std::size_t>(figures.bladeCount));
     for (std::size_t b = 1; b < blades; ++b) {
-        if (!sameFile(ad.bladeFiles[0].value, ad.bladeFiles[b].value)) {
+        if (!openfast::sameFileText(ad.bladeFiles[0], ad.bladeFiles[b])) {
             throw UnsupportedModel(turbine::messageText(where(ad.bladeFiles[b].source) + ": \"" +
                                                         ad.bladeFiles[b].value + "\" differs from " +
                                                         ad.bladeFiles[0].source.key + " \"" + ad.bladeFiles[0].value +

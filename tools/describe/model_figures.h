@@ -25,7 +25,8 @@ struct ModelFigures {
     ModelFigure airDensity;          // AeroDyn's own where it gives one, else the main file's
     ModelFigure kinematicViscosity;  // likewise
     ModelFigure radius;              // TipRad cos(PreCone): the radius the performance coefficients are taken on
-    ModelFigure rotorInertia;        // blades and hub about the shaft, as ElastoDyn computes it
+    ModelFigure rotorInertia;        // blades and hub about the shaft: as ElastoDyn computes it, or HubIner and the
+                                     // BeamDyn blades' second moments (beamDynBladeMass)
     ModelFigure gearboxRatio;
     ModelFigure generatorInertia;
     ModelFigure generatorEfficiency;  // GenEff / 100
@@ -47,6 +48,19 @@ std::string originOf(const openfast::Source& source);
 // r_j = (j + 1/2) L / BldNodes with mass m_j = AdjBlMs BMassDen(r_j / L) L / BldNodes (BMassDen linear in BlFract),
 // I = HubIner + sum over blades of cos^2(PreCone_b) [sum_j m_j (HubRad + r_j)^2 + TipMass_b TipRad^2].
 double rotorInertia(const openfast::ElastoDyn& elastoDyn);
+
+// A BeamDyn blade's mass and second moment of mass about the shaft axis, and its length along the reference line.
+// The stations lie on the key-point curve at z = z_root + eta (z_tip - z_root) (BeamDyn parameterises its members by
+// kp_zr), x and y from a natural cubic spline in z through each member's key points; at distance
+// r^2 = ((HubRad + z) cos(PreCone) - x sin(PreCone))^2 + y^2 from the shaft axis. Both integrals are the trapezoid
+// rule over the stations in arc length s (BeamDyn's own trapezoidal quadrature): sum (f_i + f_i+1)/2 (s_i+1 - s_i),
+// with f = m (the mass matrix's first entry) and m r^2.
+struct BladeMass {
+    double mass = 0.0;          // kg
+    double secondMoment = 0.0;  // kg m^2
+    double length = 0.0;        // m, along the reference line
+};
+BladeMass beamDynBladeMass(const openfast::BeamDyn& beamDyn, double hubRadius, double preconeDegrees);
 
 // The description's figures. Values the description cannot take (an efficiency above 100 %, a hub outside the tip)
 // throw turbine::DescriptionError naming file, line and key; blades of different cone angles throw UnsupportedModel.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figure_ranges.h"
 #include "number_text.h"
 
 namespace discon::openfast {
@@ -62,7 +63,8 @@ AeroDynBlade parseAeroDynBlade(const ValueKeyFile& file, std::size_t airfoilCoun
     AeroDynBlade blade;
     blade.path = file.path;
     const SourcedNumber nodes = integerValue(file, "NumBlNds");
-    requireAtLeast(nodes, 2.0);
+    // A root, a tip and a node between them at least: two nodes leave no blade to load.
+    requireCount(nodes, 3.0, kMostBladeNodes);
     const std::optional<std::size_t> header = findTableHeader(file, "BlSpn", file.firstKeyLine);
     if (!header) {
         fail({file.path, "BlSpn", file.lines.empty() ? 0 : file.lines.back().number},
@@ -85,6 +87,9 @@ AeroDynBlade parseAeroDynBlade(const ValueKeyFile& file, std::size_t airfoilCoun
         [&](std::size_t column) { return columns[column]; }, nodes.source, false);
     blade.tableSource = {file.path, columns[span], file.lines[table.lineIndices.front()].number};
     requireRising(file, table, span, columns[span]);
+    requireColumnIn(file, table, span, columns[span], kSpan);
+    requireColumnIn(file, table, twist, columns[twist], kTwist);
+    requireColumnIn(file, table, chord, columns[chord], kChord);
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
         const double id = table.rows[row][airfoil];
         if (id != std::floor(id) || id < 1.0 || id > static_cast<double>(airfoilCount)) {
@@ -113,11 +118,11 @@ AeroDyn readAeroDyn(const std::string& path, const Source& namedBy, std::size_t 
     aeroDyn.path = path;
     aeroDyn.airDensity = numberOrDefault(file, "AirDens");
     if (aeroDyn.airDensity) {
-        requirePositive(*aeroDyn.airDensity);
+        requireIn(*aeroDyn.airDensity, kFluidDensity);
     }
     aeroDyn.kinematicViscosity = numberOrDefault(file, "KinVisc");
     if (aeroDyn.kinematicViscosity) {
-        requirePositive(*aeroDyn.kinematicViscosity);
+        requireIn(*aeroDyn.kinematicViscosity, kKinematicViscosity);
     }
     readFlag(file, "TipLoss", aeroDyn.tipLoss, aeroDyn.tipLossSource);
     readFlag(file, "HubLoss", aeroDyn.hubLoss, aeroDyn.hubLossSource);
@@ -141,13 +146,17 @@ AeroDyn readAeroDyn(const std::string& path, const Source& namedBy, std::size_t 
                                static_cast<int>(aeroDyn.columnMoment.value)};
 
     const SourcedNumber airfoilCount = integerValue(file, "NumAFfiles");
-    requireAtLeast(airfoilCount, 1.0);
+    requireCount(airfoilCount, 1.0, kMostAirfoils);
     aeroDyn.airfoilFiles = airfoilNames(file, airfoilCount);
     // ADBlFile(1) at least: the layout is read from it.
     for (std::size_t blade = 1; blade <= std::max<std::size_t>(bladeCount, 1); ++blade) {
         aeroDyn.bladeFiles.push_back(fileNameValue(file, numberedKey("ADBlFile", blade)));
     }
 
+    // OpenFAST reads every blade's file; the later ones are compared with the first where the rotor is built.
+    for (std::size_t blade = 1; blade < aeroDyn.bladeFiles.size(); ++blade) {
+        readFileText(aeroDyn.bladeFiles[blade].value, aeroDyn.bladeFiles[blade].source);
+    }
     for (const SourcedText& airfoilFile : aeroDyn.airfoilFiles) {
         aeroDyn.airfoils.push_back(
             readAirfoilFile(airfoilFile.value, airfoilFile.source, columns, static_cast<int>(aeroDyn.tableMode.value)));

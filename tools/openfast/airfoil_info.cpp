@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "figure_ranges.h"
 #include "number_text.h"
 
 namespace discon::openfast {
@@ -66,7 +67,7 @@ AirfoilFile parseAirfoilFile(const ValueKeyFile& file, const PolarColumns& colum
         }
     }
     const SourcedNumber tableCount = integerValue(file, "NumTabs");
-    requireAtLeast(tableCount, 1.0);
+    requireCount(tableCount, 1.0, kMostTables);
     // Only the columns up to the last one used are read from a row.
     const auto columnCount = static_cast<std::size_t>(
         std::max({columns.alpha, columns.lift, columns.drag, columns.moment}));
@@ -92,6 +93,7 @@ AirfoilFile parseAirfoilFile(const ValueKeyFile& file, const PolarColumns& colum
 
         PolarTable polar;
         polar.reynoldsMillions = numberAt(file, *reynoldsLine);
+        requireIn(polar.reynoldsMillions, kReynoldsMillions);
         if (const std::optional<std::size_t> propertyLine = findKey(file, "UserProp", region)) {
             polar.userProperty = numberAt(file, *propertyLine);
         }
@@ -99,12 +101,18 @@ AirfoilFile parseAirfoilFile(const ValueKeyFile& file, const PolarColumns& colum
         const std::size_t countLine = requireKey(file, "NumAlf", region, where);
         checkUnsteadyLines(file, flagLine, countLine);
         const SourcedNumber rowCount = integerAt(file, countLine);
-        requireAtLeast(rowCount, 1.0);
+        requireCount(rowCount, 1.0, kMostAngles);
 
         const TableRows rows = readTableRows(file, countLine + 1, static_cast<std::size_t>(rowCount.value), columnCount,
                                              nameOf, rowCount.source, true);
         polar.tableSource = {file.path, "Alpha", file.lines[rows.lineIndices.front()].number};
         requireRising(file, rows, static_cast<std::size_t>(columns.alpha - 1), "Alpha");
+        requireColumnIn(file, rows, static_cast<std::size_t>(columns.alpha - 1), "Alpha", kAngleOfAttack);
+        requireColumnIn(file, rows, static_cast<std::size_t>(columns.lift - 1), "Cl", kLiftCoefficient);
+        requireColumnIn(file, rows, static_cast<std::size_t>(columns.drag - 1), "Cd", kDragCoefficient);
+        if (columns.moment > 0) {
+            requireColumnIn(file, rows, static_cast<std::size_t>(columns.moment - 1), "Cm", kMomentCoefficient);
+        }
         for (const std::vector<double>& row : rows.rows) {
             polar.alphaDegrees.push_back(row[static_cast<std::size_t>(columns.alpha - 1)]);
             polar.lift.push_back(row[static_cast<std::size_t>(columns.lift - 1)]);

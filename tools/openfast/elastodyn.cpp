@@ -1,3 +1,4 @@
+#include "figure_ranges.h"
 #include "openfast_files.h"
 
 #include "number_text.h"
@@ -10,9 +11,9 @@ ElastoDynBlade parseElastoDynBlade(const ValueKeyFile& file)
     blade.path = file.path;
     const SourcedNumber stations = integerValue(file, "NBlInpSt");
     // The table runs from the root (BlFract 0) to the tip (1).
-    requireAtLeast(stations, 2.0);
+    requireCount(stations, 2.0, kMostStations);
     blade.adjustBladeMass = numberValue(file, "AdjBlMs");
-    requirePositive(blade.adjustBladeMass);
+    requireIn(blade.adjustBladeMass, kBladeMassFactor);
 
     const std::optional<std::size_t> header = findTableHeader(file, "BlFract", file.firstKeyLine);
     if (!header) {
@@ -41,11 +42,8 @@ ElastoDynBlade parseElastoDynBlade(const ValueKeyFile& file)
                                                              ": the table must end at the tip, 1, not " +
                                                              turbine::formatNumber(last));
     }
+    requireColumnIn(file, table, massDensity, columns[massDensity], kMassPerLength);
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
-        if (!(table.rows[row][massDensity] > 0.0)) {
-            fail(rowSource(row, massDensity), "row " + std::to_string(row + 1) + ": must be positive, not " +
-                                                  turbine::formatNumber(table.rows[row][massDensity]));
-        }
         blade.bladeFraction.push_back(table.rows[row][fraction]);
         blade.massDensity.push_back(table.rows[row][massDensity]);
     }
@@ -57,40 +55,50 @@ ElastoDynBlade readElastoDynBlade(const std::string& path, const Source& namedBy
     return parseElastoDynBlade(readValueKeyFile(path, kModuleTitleLines, namedBy));
 }
 
-ElastoDyn readElastoDyn(const std::string& path, const Source& namedBy)
+ElastoDyn readElastoDyn(const std::string& path, const Source& namedBy, bool withBlades)
 {
+    // By position: the lines where OpenFAST v4 reads each value, whatever their labels.
     const ValueKeyFile file = readValueKeyFile(path, kModuleTitleLines, namedBy);
     ElastoDyn elastoDyn;
     elastoDyn.path = path;
-    elastoDyn.bladeCount = integerValue(file, "NumBl");
+    elastoDyn.bladeCount = positionalInteger(file, "NumBl", 44);
     requireWithin(elastoDyn.bladeCount, 1.0, 3.0);
     const auto blades = static_cast<std::size_t>(elastoDyn.bladeCount.value);
 
-    elastoDyn.hubRadius = numberValue(file, "HubRad");
-    requireNotNegative(elastoDyn.hubRadius);
-    elastoDyn.tipRadius = numberValue(file, "TipRad");
+    elastoDyn.tipRadius = positionalNumber(file, "TipRad", 45);
+    requireIn(elastoDyn.tipRadius, kTipRadius);
+    elastoDyn.hubRadius = positionalNumber(file, "HubRad", 46);
+    requireIn(elastoDyn.hubRadius, kHubRadius);
     if (!(elastoDyn.tipRadius.value > elastoDyn.hubRadius.value)) {
         fail(elastoDyn.tipRadius.source, "must exceed HubRad (" + turbine::formatNumber(elastoDyn.hubRadius.value) +
                                              "), not " + turbine::formatNumber(elastoDyn.tipRadius.value));
     }
-    elastoDyn.shaftTiltDegrees = numberValue(file, "ShftTilt");
-    elastoDyn.hubInertia = numberValue(file, "HubIner");
-    requireNotNegative(elastoDyn.hubInertia);
-    elastoDyn.generatorInertia = numberValue(file, "GenIner");
-    requireNotNegative(elastoDyn.generatorInertia);
-    elastoDyn.gearboxEfficiencyPercent = numberValue(file, "GBoxEff");
-    requirePercent(elastoDyn.gearboxEfficiencyPercent, false);
-    elastoDyn.gearboxRatio = numberValue(file, "GBRatio");
-    requirePositive(elastoDyn.gearboxRatio);
-    elastoDyn.bladeNodes = integerValue(file, "BldNodes");
-    requireAtLeast(elastoDyn.bladeNodes, 1.0);
-
-    for (std::size_t blade = 1; blade <= blades; ++blade) {
-        elastoDyn.preconeDegrees.push_back(numberValue(file, numberedKey("PreCone", blade)));
-        elastoDyn.tipMass.push_back(numberValue(file, numberedKey("TipMass", blade)));
-        requireNotNegative(elastoDyn.tipMass.back());
-        elastoDyn.bladeFiles.push_back(fileNameValue(file, numberedKey("BldFile", blade)));
+    // In the file's order, so that a file of another layout is named at its first line that differs. Three lines
+    // for each list, whatever NumBl; those of the blades the rotor has are read.
+    auto perBlade = [&](const char* key, int firstLine, const FigureRange& range, std::vector<SourcedNumber>& values) {
+        for (std::size_t blade = 1; blade <= blades; ++blade) {
+            values.push_back(positionalNumber(file, numberedKey(key, blade), firstLine + static_cast<int>(blade) - 1));
+            requireIn(values.back(), range);
+        }
+    };
+    perBlade("PreCone", 47, kConeAngle, elastoDyn.preconeDegrees);
+    elastoDyn.shaftTiltDegrees = positionalNumber(file, "ShftTilt", 56);
+    requireIn(elastoDyn.shaftTiltDegrees, kShaftTilt);
+    perBlade("TipMass", 71, kTipMass, elastoDyn.tipMass);
+    elastoDyn.hubInertia = positionalNumber(file, "HubIner", 75);
+    requireIn(elastoDyn.hubInertia, kHubInertia);
+    elastoDyn.generatorInertia = positionalNumber(file, "GenIner", 76);
+    requireIn(elastoDyn.generatorInertia, kGeneratorInertia);
+    elastoDyn.bladeNodes = positionalInteger(file, "BldNodes", 88);
+    requireCount(elastoDyn.bladeNodes, 1.0, kMostBladeNodes);
+    for (std::size_t blade = 1; withBlades && blade <= blades; ++blade) {
+        elastoDyn.bladeFiles.push_back(
+            positionalFileName(file, numberedKey("BldFile", blade), 88 + static_cast<int>(blade)));
     }
+    elastoDyn.gearboxEfficiencyPercent = positionalNumber(file, "GBoxEff", 113);
+    requireIn(elastoDyn.gearboxEfficiencyPercent, kEfficiencyPercent);
+    elastoDyn.gearboxRatio = positionalNumber(file, "GBRatio", 114);
+    requireIn(elastoDyn.gearboxRatio, kGearboxRatio);
     for (const SourcedText& bladeFile : elastoDyn.bladeFiles) {
         elastoDyn.blades.push_back(readElastoDynBlade(bladeFile.value, bladeFile.source));
     }

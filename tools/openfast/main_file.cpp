@@ -1,3 +1,4 @@
+#include "figure_ranges.h"
 #include "openfast_files.h"
 
 namespace discon::openfast {
@@ -17,25 +18,35 @@ void requireModule(const SourcedNumber& switchValue, int needed, const char* mod
 
 MainFile parseMainFile(const ValueKeyFile& file)
 {
+    // The lines where OpenFAST v4 reads the values, by position.
     MainFile main;
     main.path = file.path;
-    main.dt = numberValue(file, "DT");
-    requirePositive(main.dt);
-    main.compElast = integerValue(file, "CompElast");
-    requireModule(main.compElast, 1, "ElastoDyn");
-    main.compInflow = integerValue(file, "CompInflow");
-    main.compAero = integerValue(file, "CompAero");
+    main.dt = positionalNumber(file, "DT", 7);
+    requireIn(main.dt, kTimeStep);
+    main.compElast = positionalInteger(file, "CompElast", 13);
+    if (main.compElast.value != 1 && main.compElast.value != 2) {
+        fail(main.compElast.source, "must be 1 (ElastoDyn) or 2 (BeamDyn blades), not " +
+                                        std::to_string(static_cast<int>(main.compElast.value)));
+    }
+    main.compInflow = positionalInteger(file, "CompInflow", 14);
+    main.compAero = positionalInteger(file, "CompAero", 15);
     requireModule(main.compAero, 2, "AeroDyn");
-    main.compServo = integerValue(file, "CompServo");
+    main.compServo = positionalInteger(file, "CompServo", 16);
     requireModule(main.compServo, 1, "ServoDyn");
-    main.airDensity = numberValue(file, "AirDens");
-    requirePositive(main.airDensity);
-    main.kinematicViscosity = numberValue(file, "KinVisc");
-    requirePositive(main.kinematicViscosity);
-    main.elastoDynFile = fileNameValue(file, "EDFile");
-    main.inflowFile = fileNameValue(file, "InflowFile");
-    main.aeroFile = fileNameValue(file, "AeroFile");
-    main.servoFile = fileNameValue(file, "ServoFile");
+    main.airDensity = positionalNumber(file, "AirDens", 25);
+    requireIn(main.airDensity, kFluidDensity);
+    main.kinematicViscosity = positionalNumber(file, "KinVisc", 27);
+    requireIn(main.kinematicViscosity, kKinematicViscosity);
+    main.elastoDynFile = positionalFileName(file, "EDFile", 34);
+    if (main.compElast.value == 2) {
+        for (int blade = 1; blade <= 3; ++blade) {
+            main.beamDynFiles.push_back(
+                positionalFileName(file, numberedKey("BDBldFile", static_cast<std::size_t>(blade)), 34 + blade));
+        }
+    }
+    main.inflowFile = positionalFileName(file, "InflowFile", 38);
+    main.aeroFile = positionalFileName(file, "AeroFile", 39);
+    main.servoFile = positionalFileName(file, "ServoFile", 40);
     return main;
 }
 

@@ -16,7 +16,12 @@ MainFile readMainFile(const std::string& path);
 
 ElastoDynBlade parseElastoDynBlade(const ValueKeyFile& file);
 ElastoDynBlade readElastoDynBlade(const std::string& path, const Source& namedBy);
-ElastoDyn readElastoDyn(const std::string& path, const Source& namedBy);
+// `withBlades`: the blade files are read (CompElast 1); with BeamDyn blades OpenFAST does not read them.
+ElastoDyn readElastoDyn(const std::string& path, const Source& namedBy, bool withBlades = true);
+
+BeamDynBlade parseBeamDynBlade(const ValueKeyFile& file);
+BeamDyn parseBeamDyn(const ValueKeyFile& file);
+BeamDyn readBeamDyn(const std::string& path, const Source& namedBy);
 
 // The columns of a polar table, 1-based, as AeroDyn's InCol_* keys give them; 0 for a moment column that is absent.
 struct PolarColumns {

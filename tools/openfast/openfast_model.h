@@ -35,6 +35,7 @@ struct MainFile {
     SourcedNumber airDensity;                                    // AirDens
     SourcedNumber kinematicViscosity;                            // KinVisc
     SourcedText elastoDynFile, inflowFile, aeroFile, servoFile;  // resolved paths
+    std::vector<SourcedText> beamDynFiles;                       // BDBldFile(1..3), resolved; with CompElast 2 only
 };
 
 // ElastoDyn's blade file: the distributed properties at the input stations.
@@ -58,7 +59,32 @@ struct ElastoDyn {
     SourcedNumber gearboxRatio;                  // GBRatio
     SourcedNumber bladeNodes;                    // BldNodes
     std::vector<SourcedText> bladeFiles;         // BldFile(1..NumBl), resolved
-    std::vector<ElastoDynBlade> blades;          // one per blade, read from bladeFiles
+    std::vector<ElastoDynBlade> blades;          // one per blade, read from bladeFiles; none with BeamDyn blades
+};
+
+// One member of a BeamDyn blade's reference line: its key points, numbered from 0 in the file's table.
+struct BeamDynMember {
+    std::size_t firstKeyPoint = 0;
+    std::size_t keyPointCount = 0;  // members share their end key points
+};
+
+// BeamDyn's blade file: the stations along the blade with their mass per length (the 6x6 mass matrix's first entry).
+struct BeamDynBlade {
+    std::string path;
+    std::vector<double> stationFraction;  // eta, rising from 0 to 1
+    std::vector<double> massPerLength;    // kg/m
+    Source tableSource;                   // the first station's line
+};
+
+// BeamDyn's main file: the blade's reference line by key points (kp_xr, kp_yr, kp_zr, in m, in the blade's frame:
+// z along the pitch axis from the root, x towards the tower side of the flap direction) and its blade file.
+struct BeamDyn {
+    std::string path;
+    std::vector<BeamDynMember> members;
+    std::vector<double> keyX, keyY, keyZ;  // kp_xr, kp_yr, kp_zr
+    Source keyPointSource;                 // the first key point's line
+    SourcedText bladeFile;                 // BldFile, resolved
+    BeamDynBlade blade;                    // read from bladeFile
 };
 
 // One AirfoilInfo v1 table (already narrowed to the columns InCol_* name).
@@ -122,6 +148,7 @@ struct ServoDyn {
 struct Model {
     MainFile main;
     ElastoDyn elastoDyn;
+    std::vector<BeamDyn> beamDyn;  // one per blade (NumBl) with CompElast 2, else none
     AeroDyn aeroDyn;
     ServoDyn servoDyn;
 };

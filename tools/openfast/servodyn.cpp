@@ -1,3 +1,4 @@
+#include "figure_ranges.h"
 #include "openfast_files.h"
 
 namespace discon::openfast {
@@ -7,7 +8,7 @@ ServoDyn parseServoDyn(const ValueKeyFile& file)
     ServoDyn servoDyn;
     servoDyn.path = file.path;
     servoDyn.generatorEfficiencyPercent = numberValue(file, "GenEff");
-    requirePercent(servoDyn.generatorEfficiencyPercent, true);
+    requireIn(servoDyn.generatorEfficiencyPercent, kEfficiencyPercent);
     servoDyn.pitchControlMode = integerValue(file, "PCMode");
     servoDyn.torqueControlMode = integerValue(file, "VSContrl");
     servoDyn.pitchControlType = integerValue(file, "Ptch_Cntrl");
@@ -19,7 +20,7 @@ ServoDyn parseServoDyn(const ValueKeyFile& file)
         // One spelling for "Default" and "DEFAULT" too, so that users of the record compare it plainly.
         servoDyn.dllDt.value = "default";
     } else {
-        requirePositive(numberAt(file, dtLine));
+        requireIn(numberAt(file, dtLine), kTimeStep);
     }
     servoDyn.dllProcName = textValue(file, "DLL_ProcName");
     servoDyn.dllFileName = textValue(file, "DLL_FileName");

@@ -144,37 +144,92 @@ ValueKeyFile parseValueKeyText(std::string_view text, const std::string& path, s
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        file.lines.push_back({++number, wordsOf(line)});
+        FileLine parsed{++number, wordsOf(line)};
+        // "KEY VALUE": OpenFAST's by-name readers take the key as the first word too.
+        if (static_cast<std::size_t>(parsed.number) > freeTextLines && parsed.words.size() >= 2 &&
+            !looksLikeValue(parsed.words[0]) && looksLikeValue(parsed.words[1])) {
+            std::swap(parsed.words[0], parsed.words[1]);
+            parsed.keyFirst = true;
+        }
+        file.lines.push_back(std::move(parsed));
         start = end + 1;
     }
     file.firstKeyLine = std::min(freeTextLines, file.lines.size());
     return file;
 }
 
-ValueKeyFile readValueKeyFile(const std::string& path, std::size_t freeTextLines, const Source& namedBy)
+std::string readFileText(const std::string& path, const Source& namedBy)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        if (namedBy.file.empty()) {
-            throw DescriptionError(path + ": a folder, not a file");
-        }
-        fail(namedBy, "\"" + path + "\" is a folder, not a file");
-    }
     auto cannot = [&](const std::string& what) {
         if (namedBy.file.empty()) {
-            throw DescriptionError(path + ": " + what);
+            throw DescriptionError(messageText(path + ": " + what));
         }
         fail(namedBy, what + " \"" + path + "\"");
     };
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
+    if (path.empty() || !std::filesystem::path(path).has_filename()) {
+        cannot("an empty file name, or a folder's:");
+    }
+    // The type is looked at before the file is opened: opening a FIFO would wait for a writer, and a device or a
+    // /proc file has no size that would bound the read.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
         cannot("cannot open");
     }
-    const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) {
+    if (status.type() == std::filesystem::file_type::directory) {
+        cannot("a folder, not a file:");
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        cannot("not a regular file (a device, FIFO or socket):");
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
         cannot("cannot read");
     }
-    return parseValueKeyText(text, path, freeTextLines);
+    const std::string tooLarge = "larger than the " + std::to_string(kLargestFileBytes) +
+                                 " bytes an input file may hold:";
+    if (size > kLargestFileBytes) {
+        cannot(tooLarge);
+    }
+    std::string text;
+    try {
+        std::ifstream stream(path, std::ios::binary);
+        if (!stream) {
+            cannot("cannot open");
+        }
+        // In pieces to the end, not by the size taken: a /proc file gives 0, and a file may grow meanwhile.
+        constexpr std::size_t kPiece = 1U << 16U;
+        while (stream && text.size() <= kLargestFileBytes) {
+            const std::size_t before = text.size();
+            text.resize(before + kPiece);
+            stream.read(text.data() + before, static_cast<std::streamsize>(kPiece));
+            text.resize(before + static_cast<std::size_t>(stream.gcount()));
+        }
+        if (stream.bad()) {
+            cannot("cannot read");
+        }
+    } catch (const std::ios_base::failure&) {
+        cannot("cannot read");
+    }
+    if (text.size() > kLargestFileBytes) {
+        cannot(tooLarge);
+    }
+    return text;
+}
+
+ValueKeyFile readValueKeyFile(const std::string& path, std::size_t freeTextLines, const Source& namedBy)
+{
+    return parseValueKeyText(readFileText(path, namedBy), path, freeTextLines);
+}
+
+bool sameFileText(const SourcedText& first, const SourcedText& second)
+{
+    if (std::filesystem::path(first.value).lexically_normal() ==
+        std::filesystem::path(second.value).lexically_normal()) {
+        return true;
+    }
+    // Copies of one file under other names hold the same data.
+    return readFileText(first.value, first.source) == readFileText(second.value, second.source);
 }
 
 void fail(const Source& at, const std::string& what)
@@ -244,10 +299,10 @@ std::optional<double> numberOf(const Word& word)
     return number.value;
 }
 
-SourcedNumber numberAt(const ValueKeyFile& file, std::size_t index)
+namespace {
+
+SourcedNumber numberFrom(const Word& word, const Source& source)
 {
-    const Source source = sourceOf(file, index);
-    const Word& word = file.lines[index].words[0];
     const std::optional<double> value = numberOf(word);
     if (!value) {
         const turbine::NumberText number = turbine::parseNumber(word.text);
@@ -259,10 +314,8 @@ SourcedNumber numberAt(const ValueKeyFile& file, std::size_t index)
     return {*value, source};
 }
 
-SourcedNumber integerAt(const ValueKeyFile& file, std::size_t index)
+SourcedNumber integerFrom(const Word& word, const Source& source)
 {
-    const Source source = sourceOf(file, index);
-    const Word& word = file.lines[index].words[0];
     std::string_view text = word.text;
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -273,6 +326,81 @@ SourcedNumber integerAt(const ValueKeyFile& file, std::size_t index)
         fail(source, (word.quoted ? "the quoted text " : "") + quotedText(word) + " is not a whole number");
     }
     return {static_cast<double>(value), source};
+}
+
+}  // namespace
+
+SourcedNumber numberAt(const ValueKeyFile& file, std::size_t index)
+{
+    return numberFrom(file.lines[index].words[0], sourceOf(file, index));
+}
+
+SourcedNumber integerAt(const ValueKeyFile& file, std::size_t index)
+{
+    return integerFrom(file.lines[index].words[0], sourceOf(file, index));
+}
+
+std::size_t positionalLine(const ValueKeyFile& file, std::string_view key, int line)
+{
+    const Source expected{file.path, std::string(key), line};
+    const std::string where = "OpenFAST v4 reads " + std::string(key) + " from line " + std::to_string(line);
+    const auto index = static_cast<std::size_t>(line - 1);
+    if (line < 1 || index >= file.lines.size()) {
+        fail({file.path, std::string(key), file.lines.empty() ? 0 : file.lines.back().number},
+             "the file ends at line " + std::to_string(file.lines.size()) + ", where " + where);
+    }
+    const FileLine& at = file.lines[index];
+    // The label is not read; but the expected key as another line's label is a layout of another version.
+    const bool labelled = at.words.size() >= 2 && !at.words[1].quoted && sameKey(at.words[1].text, key);
+    if (!labelled) {
+        if (const auto elsewhere = findFirstKey(file, key, {0, file.lines.size()})) {
+            fail(expected, where + ", which here reads \"" + (at.words.size() >= 2 ? at.words[1].text : std::string()) +
+                               "\"; line " + lineText(file, *elsewhere) +
+                               " gives it (the layout of another OpenFAST version: v4's is needed)");
+        }
+    }
+    if (at.words.empty()) {
+        fail(expected, where + ", which here holds no value");
+    }
+    if (at.keyFirst) {
+        fail(expected, where + ", taking the value from the first word: \"" + at.words[1].text + "\" is no value");
+    }
+    return index;
+}
+
+SourcedNumber positionalNumber(const ValueKeyFile& file, std::string_view key, int line)
+{
+    const std::size_t index = positionalLine(file, key, line);
+    return numberFrom(file.lines[index].words[0], {file.path, std::string(key), line});
+}
+
+SourcedNumber positionalInteger(const ValueKeyFile& file, std::string_view key, int line)
+{
+    const std::size_t index = positionalLine(file, key, line);
+    return integerFrom(file.lines[index].words[0], {file.path, std::string(key), line});
+}
+
+SourcedText positionalText(const ValueKeyFile& file, std::string_view key, int line)
+{
+    const std::size_t index = positionalLine(file, key, line);
+    return {file.lines[index].words[0].text, {file.path, std::string(key), line}};
+}
+
+SourcedText positionalFileName(const ValueKeyFile& file, std::string_view key, int line)
+{
+    SourcedText name = positionalText(file, key, line);
+    name.value = resolvedPath(file.path, name.value);
+    return name;
+}
+
+bool positionalFlag(const ValueKeyFile& file, std::string_view key, int line)
+{
+    const std::size_t index = positionalLine(file, key, line);
+    const Word& word = file.lines[index].words[0];
+    if (!isFlagWord(word)) {
+        fail({file.path, std::string(key), line}, "must be True or False, not " + quotedText(word));
+    }
+    return lowerCase(word.text.front()) == 't' || sameKey(word.text, ".true.");
 }
 
 bool flagAt(const ValueKeyFile& file, std::size_t index)
@@ -348,6 +476,46 @@ void requirePercent(const SourcedNumber& number, bool zeroAllowed)
     if (!aboveLow || number.value > 100.0) {
         fail(number.source, std::string("must lie in ") + (zeroAllowed ? "[" : "(") + "0, 100] (percent), not " +
                                 formatNumber(number.value));
+    }
+}
+
+void requireCount(const SourcedNumber& number, double least, double most)
+{
+    if (number.value < least || number.value > most) {
+        fail(number.source, "must lie in [" + formatNumber(least) + ", " + formatNumber(most) + "] (a count), not " +
+                                formatNumber(number.value));
+    }
+}
+
+std::string FigureRange::text() const
+{
+    return std::string(lowOpen ? "(" : "[") + formatNumber(low) + ", " + formatNumber(high) + (highOpen ? ")" : "]") +
+           (unit.empty() ? "" : " " + std::string(unit));
+}
+
+bool FigureRange::holds(double value) const
+{
+    const bool aboveLow = lowOpen ? value > low : value >= low;
+    const bool belowHigh = highOpen ? value < high : value <= high;
+    return aboveLow && belowHigh;
+}
+
+void requireIn(const SourcedNumber& number, const FigureRange& range)
+{
+    if (!range.holds(number.value)) {
+        fail(number.source, "must lie in " + range.text() + ", not " + formatNumber(number.value));
+    }
+}
+
+void requireColumnIn(const ValueKeyFile& file, const TableRows& table, std::size_t column, std::string_view name,
+                     const FigureRange& range)
+{
+    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+        const double value = table.rows[row][column];
+        if (!range.holds(value)) {
+            fail({file.path, std::string(name), file.lines[table.lineIndices[row]].number},
+                 "row " + std::to_string(row + 1) + ": must lie in " + range.text() + ", not " + formatNumber(value));
+        }
     }
 }
 

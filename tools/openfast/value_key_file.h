@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,8 +13,24 @@
 namespace discon::openfast {
 
 // OpenFAST's input files are lines of "VALUE KEY - description": the value (a number, a quoted or bare text, True or
-// False), then the key, then free text. Other lines are separators, comments, table headers and table rows. The
-// readers find each key by name, wherever its section puts it.
+// False), then the key, then free text. Other lines are separators, comments, table headers and table rows.
+//
+// OpenFAST v4 reads each file by one of two rules, and the readers here follow the same rule per file:
+// - By position: the main (.fst) file, ElastoDyn's main file and BeamDyn's main and blade files. OpenFAST reads
+//   these line by line in a fixed order and takes the value from the first word(s) of the line; it never compares
+//   the label. The readers take each value from the line where OpenFAST v4 reads it (every line counts, blank and
+//   comment lines too), whatever its label: "BldFile1" on ElastoDyn's BldFile(1) line reads as OpenFAST reads it,
+//   without a warning. Messages name the key that OpenFAST expects on the line. One check goes beyond OpenFAST: a
+//   line whose label is another key while the expected key is the label of another line is the layout of another
+//   OpenFAST version, and is refused, saying where v4 reads the key and which line holds it. ElastoDyn's tower file
+//   is read by position too by OpenFAST; no figure is taken from it here.
+// - By name, in a fixed order: ElastoDyn's blade file, AeroDyn 15 and its blade file, AirfoilInfo (polar) files,
+//   ServoDyn and InflowWind. OpenFAST checks that the expected key is the first or the second word of its line,
+//   case-insensitively, so a file that OpenFAST reads names each key. The readers find each key by name (as the
+//   second word after the value, or as the first word before it), wherever the file puts it; a key given twice is
+//   refused, as it would leave the value to whichever line is read first.
+// Counts are bounded (the bound is in the message) and every figure read is checked against its range, named with
+// the key in the message: "FILE:LINE: KEY: must lie in [LOW, HIGH] UNIT, not VALUE".
 
 // One word of a line, separated by blanks, tabs or commas; a quoted word keeps its blanks and loses its quotes.
 struct Word {
@@ -24,6 +41,7 @@ struct Word {
 struct FileLine {
     int number = 0;           // 1-based
     std::vector<Word> words;  // none on a blank line or a comment line (one that begins with ! or #)
+    bool keyFirst = false;    // written "KEY VALUE": the words are stored as "VALUE KEY"
 };
 
 struct ValueKeyFile {
@@ -42,6 +60,19 @@ struct LineRange {
 constexpr std::size_t kModuleTitleLines = 2;
 
 ValueKeyFile parseValueKeyText(std::string_view text, const std::string& path, std::size_t freeTextLines);
+
+// The largest input file read, in bytes: far above any real deck's file (a BeamDyn blade of a thousand stations is
+// about 2 MB), and a bound on what a device or a mistaken name can make the reader hold.
+constexpr std::uintmax_t kLargestFileBytes = 64U << 20U;
+
+// The whole text of a regular file at `path`. Anything else (a folder, a FIFO, a device, an empty name, a file larger
+// than kLargestFileBytes) is an error at the line that named it (`namedBy`), or, with an empty `namedBy.file`, at the
+// path itself; no FIFO is opened.
+std::string readFileText(const std::string& path, const Source& namedBy);
+
+// Two files named for the same purpose (one blade's file and another's) that hold the same text: the same path, or
+// copies. Either one that cannot be read is an error at the line that names it.
+bool sameFileText(const SourcedText& first, const SourcedText& second);
 
 // Reads the file at `path`. A file that cannot be read is an error at the line that named it (`namedBy`), or, for
 // the main file (an empty `namedBy.file`), at the path itself.
@@ -90,6 +121,29 @@ void requireWithin(const SourcedNumber& number, double low, double high);  // lo
 // A percentage: in (0, 100], or in [0, 100] where zero is allowed.
 void requirePercent(const SourcedNumber& number, bool zeroAllowed);
 
+// A count: least <= value <= most. The bound keeps a mistyped count from running the tools for hours.
+void requireCount(const SourcedNumber& number, double least, double most);
+
+// The range a figure must lie in, with its unit for messages: "(0, 100] %".
+struct FigureRange {
+    double low = 0.0;
+    double high = 0.0;
+    bool lowOpen = false;
+    bool highOpen = false;
+    std::string_view unit;
+    [[nodiscard]] bool holds(double value) const;
+    [[nodiscard]] std::string text() const;
+};
+void requireIn(const SourcedNumber& number, const FigureRange& range);
+
+// A file read by position (see above): the value OpenFAST v4 reads as `key` from line `line` (1-based) of the file.
+std::size_t positionalLine(const ValueKeyFile& file, std::string_view key, int line);
+SourcedNumber positionalNumber(const ValueKeyFile& file, std::string_view key, int line);
+SourcedNumber positionalInteger(const ValueKeyFile& file, std::string_view key, int line);
+SourcedText positionalText(const ValueKeyFile& file, std::string_view key, int line);
+SourcedText positionalFileName(const ValueKeyFile& file, std::string_view key, int line);
+bool positionalFlag(const ValueKeyFile& file, std::string_view key, int line);
+
 // A file name as OpenFAST resolves it, from a required key.
 SourcedText fileNameValue(const ValueKeyFile& file, std::string_view key);
 
@@ -124,6 +178,10 @@ std::size_t columnIndex(const ValueKeyFile& file, std::size_t headerIndex, const
 
 // Each value of `column` strictly above the one before it; the first one offending is an error at its row.
 void requireRising(const ValueKeyFile& file, const TableRows& table, std::size_t column, std::string_view name);
+
+// Each value of `column` within `range`; the first one outside is an error at its row.
+void requireColumnIn(const ValueKeyFile& file, const TableRows& table, std::size_t column, std::string_view name,
+                     const FigureRange& range);
 
 bool sameKey(std::string_view a, std::string_view b);
 
