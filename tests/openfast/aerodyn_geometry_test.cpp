@@ -47,6 +47,29 @@ TEST(AeroDynGeometry, PrebendSweepCurvatureAndTheUserPropertyPerNode)
     EXPECT_EQ(reordered.nodes[1].curveOffset, -0.5);
     EXPECT_EQ(reordered.nodes[1].sweepOffset, 0.1);
     EXPECT_EQ(reordered.nodes[1].userProperty, 0.0);
+
+    const struct {
+        std::string rows;
+        std::string message;
+    } faults[] = {
+        {"0.0 0.0 0.0 0.0 10.0 1.0 1 0\n5.0 1e300 0.0 0.0 5.0 0.8 1 0\n10.0 0.0 0.0 0.0 0.0 0.5 1 0\n",
+         "blade.dat:8: BlCrvAC: row 2: must lie in [-500, 500] m, not 1e+300"},
+        {"0.0 0.0 0.0 0.0 10.0 1.0 1 0\n5.0 0.0 0.0 90 5.0 0.8 1 0\n10.0 0.0 0.0 0.0 0.0 0.5 1 0\n",
+         "blade.dat:8: BlCrvAng: row 2: must lie in (-90, 90) deg, not 90"},
+    };
+    for (const auto& fault : faults) {
+        std::string message = "no error";
+        try {
+            parseAeroDynBlade(parseValueKeyText(bladeText("BlSpn BlCrvAC BlSwpAC BlCrvAng BlTwist BlChord BlAFID "
+                                                          "BlUserProp",
+                                                          fault.rows),
+                                                "blade.dat", kModuleTitleLines),
+                              1);
+        } catch (const turbine::DescriptionError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, fault.message);
+    }
 }
 
 std::string polarText(const std::string& order, double firstProperty, double secondProperty)

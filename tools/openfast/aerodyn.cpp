@@ -10,6 +10,13 @@ namespace discon::openfast {
 
 namespace {
 
+// Prebend and sweep (BlCrvAC, BlSwpAC), the curvature angle (BlCrvAng) and the user property (BlUserProp), on the
+// ranges' one rule: a node off its pitch axis by more than a blade's length, or leaning out of it by a right angle,
+// is no rotor's.
+constexpr FigureRange kBladeOffset{-500.0, 500.0, false, false, "m"};
+constexpr FigureRange kCurveAngle{-90.0, 90.0, true, true, "deg"};
+constexpr FigureRange kUserProperty{-1e6, 1e6, false, false, ""};
+
 void readFlag(const ValueKeyFile& file, const char* key, bool& value, Source& source)
 {
     const std::size_t index = requireKey(file, key, keyLines(file));
@@ -90,6 +97,13 @@ AeroDynBlade parseAeroDynBlade(const ValueKeyFile& file, std::size_t airfoilCoun
     requireColumnIn(file, table, span, columns[span], kSpan);
     requireColumnIn(file, table, twist, columns[twist], kTwist);
     requireColumnIn(file, table, chord, columns[chord], kChord);
+    requireColumnIn(file, table, curveOffset, columns[curveOffset], kBladeOffset);
+    requireColumnIn(file, table, sweepOffset, columns[sweepOffset], kBladeOffset);
+    requireColumnIn(file, table, curveAngle, columns[curveAngle], kCurveAngle);
+    if (userProperty != columns.end()) {
+        requireColumnIn(file, table, static_cast<std::size_t>(userProperty - columns.begin()), *userProperty,
+                        kUserProperty);
+    }
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
         const double id = table.rows[row][airfoil];
         if (id != std::floor(id) || id < 1.0 || id > static_cast<double>(airfoilCount)) {
