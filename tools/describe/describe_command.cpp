@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base_description.h"
+#include "command_arguments.h"
 #include "describe_report.h"
 #include "describe_surface.h"
 #include "description_error.h"
@@ -125,31 +126,21 @@ int runDescribeCommand(const std::vector<std::string>& arguments, std::ostream& 
     SurfaceRequest request;
     std::optional<double> tiltDegrees;
     std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            files.push_back(argument);
+    for (const tools::CommandArgument& read : tools::commandArguments(
+             arguments, {"-o", "--output", "--base", "--report", "--tsr", "--pitch", "--wind", "--tilt"})) {
+        if (read.kind == tools::CommandArgument::Kind::file) {
+            files.push_back(read.value);
             continue;
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "-h" || argument == "--help") {
+        if (read.kind == tools::CommandArgument::Kind::help) {
             out << usageText;
             return 0;
         }
-        const bool takesValue = argument == "-o" || argument == "--output" || argument == "--base" ||
-                                argument == "--report" || argument == "--tsr" || argument == "--pitch" ||
-                                argument == "--wind" || argument == "--tilt";
-        if (!takesValue) {
-            return usageError(err, "unknown option " + argument);
+        if (read.kind != tools::CommandArgument::Kind::option) {
+            return usageError(err, tools::argumentProblem(read));
         }
-        if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
-            return usageError(err, argument + " needs a value");
-        }
-        const std::string& value = arguments[++i];
+        const std::string& argument = read.name;
+        const std::string& value = read.value;
         const std::string bad = "bad value \"" + turbine::messageText(value) + "\" for " + argument + ": ";
         if (argument == "-o" || argument == "--output") {
             output = value;
