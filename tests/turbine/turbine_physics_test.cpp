@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -169,6 +170,26 @@ TEST(TurbinePhysics, SteadyPointsOfTheReferenceTurbineUnderItsController)
     EXPECT_NEAR(aerodynamicPower(turbine, *rated, 1.267109, 0.0), 5296610.17, 1.0);
     EXPECT_GT(*rated, 11.0);
     EXPECT_LT(*rated, 11.6);
+}
+
+TEST(TurbinePhysics, ARotorThatStallsAtTheMinimumPitchInStrongWindIsHeldAtRatedByPitch)
+{
+    // Below a tip-speed ratio of 5 (above 16 m/s at rated speed) the best pitch moves above 0 and the minimum pitch
+    // stalls: from about 19 m/s it cannot even turn the rotor at rated speed, while pitching out of the stall can.
+    auto cp = [](double lambda, double pitch) {
+        const double best = std::max(0.0, 0.15 * (5.0 - lambda));
+        return 0.48 - 0.01 * (lambda - 7.5) * (lambda - 7.5) - 20.0 * (pitch - best) * (pitch - best);
+    };
+    const Turbine turbine = withSurface(cp);
+    const SteadyControl control = referenceControl();
+    for (const double wind : {14.0, 18.0, 20.0, 22.0}) {
+        const SteadyPoint point = steadyPoint(turbine, control, wind);
+        EXPECT_TRUE(point.pitchRegulated) << wind << " m/s";
+        EXPECT_TRUE(point.found) << wind << " m/s";
+        EXPECT_EQ(point.rotorSpeed, 122.9096 / 97.0) << wind << " m/s";
+        EXPECT_NEAR(point.aerodynamics.power, 5296610.0, 1.0) << wind << " m/s";
+    }
+    EXPECT_LT(aerodynamicTorque(turbine, 22.0, 122.9096 / 97.0, 0.0), 0.0);
 }
 
 }  // namespace

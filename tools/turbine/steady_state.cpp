@@ -38,17 +38,35 @@ SteadyPoint steadyPoint(const Turbine& turbine, const SteadyControl& control, do
     point.pitch = control.theta_min;
 
     // Net accelerating torque on the low-speed shaft at the minimum pitch.
-    auto net = [&](double rotorSpeed) {
+    auto netIn = [&](double wind, double rotorSpeed) {
         const double load = ratio * steadyGeneratorTorque(control, ratio * rotorSpeed) / drivetrain.gearboxEfficiency;
-        return aerodynamicTorque(turbine, windSpeed, rotorSpeed, control.theta_min) - load;
+        return aerodynamicTorque(turbine, wind, rotorSpeed, control.theta_min) - load;
     };
+    auto net = [&](double rotorSpeed) { return netIn(windSpeed, rotorSpeed); };
 
-    if (windSpeed > 0.0 && net(setPoint) >= 0.0) {
+    const double ratedLoad = ratio * steadyGeneratorTorque(control, control.Omega_g_rated) * setPoint /
+                             drivetrain.gearboxEfficiency;
+    const std::optional<double> pitch = windSpeed > 0.0 ? pitchForPower(turbine, windSpeed, setPoint, ratedLoad)
+                                                        : std::nullopt;
+    bool regulated = windSpeed > 0.0 && net(setPoint) >= 0.0;
+    if (!regulated && pitch) {
+        // A rotor that stalls at the minimum pitch in strong wind is still held at the set point, pitched out of
+        // the stall, when the pitch controller took it there in a lighter wind: follow that branch down to a wind
+        // in which the minimum pitch reaches the set point.
+        constexpr double kWindStep = 0.25;
+        for (double wind = windSpeed - kWindStep; wind > 0.0; wind -= kWindStep) {
+            if (netIn(wind, setPoint) >= 0.0) {
+                regulated = true;
+                break;
+            }
+            if (!pitchForPower(turbine, wind, setPoint, ratedLoad)) {
+                break;
+            }
+        }
+    }
+    if (regulated) {
         point.pitchRegulated = true;
         point.rotorSpeed = setPoint;
-        const double power = ratio * steadyGeneratorTorque(control, control.Omega_g_rated) * setPoint /
-                             drivetrain.gearboxEfficiency;
-        const std::optional<double> pitch = pitchForPower(turbine, windSpeed, setPoint, power);
         point.found = pitch.has_value();
         point.pitch = pitch.value_or(std::min(control.theta_max, turbine.surface.pitches.back()));
     } else if (windSpeed > 0.0) {

@@ -45,7 +45,9 @@ struct SteadyPoint {
 // The steady state under the controller. Below rated the blades sit at theta_min and the rotor turns at the
 // highest stable speed at or below the set point where the aerodynamic torque equals N x generator torque / gearbox
 // efficiency; when even the set point is too slow for that, the rotor is held at the set point and the pitch is the
-// one on the stable branch that balances the torques there.
+// one on the stable branch that balances the torques there. So is a rotor that stalls at the minimum pitch in strong
+// wind, where the pitch branch reaches down, without a break, to a wind in which the minimum pitch reaches the set
+// point: the pitch controller holds it there from rated wind up.
 SteadyPoint steadyPoint(const Turbine& turbine, const SteadyControl& control, double windSpeed);
 
 }  // namespace discon::turbine
