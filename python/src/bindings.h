@@ -42,5 +42,7 @@ struct WindError : std::runtime_error {
 void bindSimulation(pybind11::module_& module);
 // describe() and its base from a turbine, where the describe command is built.
 void bindDescribe(pybind11::module_& module);
+// write_openfast(), where the deck command is built.
+void bindDeck(pybind11::module_& module);
 
 }  // namespace discon::python
