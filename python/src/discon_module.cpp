@@ -301,8 +301,8 @@ py::dict extensionsDict(const ParameterStore& store)
         result[py::str(std::string(kScheduleKpKey))] = array(list(table.kp));
         result[py::str(std::string(kScheduleTiKey))] = array(list(table.Ti));
     }
-    for (const auto& [key, value] : {std::pair{kTorqueRateKey, bound.M_g_rate_max},
-                                     std::pair{kPitchRateKey, bound.theta_rate_max}}) {
+    for (const auto& [key, value] :
+         {std::pair{kTorqueRateKey, bound.M_g_rate_max}, std::pair{kPitchRateKey, bound.theta_rate_max}}) {
         if (store.count(key) != 0) {
             result[py::str(std::string(key))] = value;
         }
