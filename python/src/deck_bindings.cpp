@@ -19,16 +19,6 @@ namespace discon::python {
 
 namespace {
 
-py::list findingList(const CheckResult& result)
-{
-    py::list findings;
-    for (const Problem& problem : result.problems) {
-        findings.append(py::make_tuple(problem.severity == Severity::error ? "error" : "warning", problem.line,
-                                       decodedText(problem.key), decodedText(problem.text)));
-    }
-    return findings;
-}
-
 // The findings behind a refusal of the parameter file: the deck refuses a file that discon-check refuses (status 2 or
 // 3) with the check's findings as its message, one a line. None where the refusal is of something else.
 py::object refusalFindings(const std::string& parameters, const deck::DeckError& error)

@@ -53,6 +53,16 @@ py::str decodedText(const std::string& text)
     return py::reinterpret_steal<py::str>(decoded);
 }
 
+py::list findingList(const CheckResult& result)
+{
+    py::list findings;
+    for (const Problem& problem : result.problems) {
+        findings.append(py::make_tuple(problem.severity == Severity::error ? "error" : "warning", problem.line,
+                                       decodedText(problem.key), decodedText(problem.text)));
+    }
+    return findings;
+}
+
 namespace {
 
 using turbine::Turbine;
@@ -351,13 +361,8 @@ py::dict checkFile(const std::filesystem::path& path, const TurbineHandle& turbi
         report = text.str();
         log = output.finish();
     }
-    py::list findings;
-    for (const Problem& problem : result.problems) {
-        findings.append(py::make_tuple(problem.severity == Severity::error ? "error" : "warning", problem.line,
-                                       decodedText(problem.key), decodedText(problem.text)));
-    }
     py::dict out;
-    out["findings"] = findings;
+    out["findings"] = findingList(result);
     out["status"] = exitStatus(result);
     out["report"] = decodedText(report);
     out["log"] = decodedText(log);
