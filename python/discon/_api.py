@@ -678,7 +678,6 @@ def _restore_tuning(turbine, schedule="table", near_rated_margin=_DEFAULT_MARGIN
 
 
 _SCHEDULES = ("table", "theta_K")
-_TORQUE_MODES = ("constant_power", "constant_torque")
 
 
 def _margin(value):
