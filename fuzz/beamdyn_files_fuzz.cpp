@@ -62,14 +62,11 @@ void checkBlade(const discon::openfast::BeamDynBlade& blade)
     }
 }
 
+// Runs one reader; a refusal must name the file and a line of the input.
 template <typename Read>
 void attempt(std::string_view text, Read read)
 {
-    try {
-        read();
-    } catch (const discon::turbine::DescriptionError& error) {
-        discon_fuzz::checkFaultLine(error.what(), kPath, text, text.empty());
-    }
+    discon_fuzz::attemptRead<discon::turbine::DescriptionError>(text, kPath, read);
 }
 
 }  // namespace

@@ -35,4 +35,15 @@ inline void checkFaultLine(std::string_view message, std::string_view file, std:
     }
 }
 
+// Runs one reader of the input; a refusal, thrown as Error, must name the file and a line of the input.
+template <typename Error, typename Read>
+void attemptRead(std::string_view input, std::string_view file, Read read)
+{
+    try {
+        read();
+    } catch (const Error& error) {
+        checkFaultLine(error.what(), file, input, input.empty());
+    }
+}
+
 }  // namespace discon_fuzz

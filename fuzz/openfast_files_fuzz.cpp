@@ -104,11 +104,7 @@ void checkServoDyn(const discon::openfast::ServoDyn& servoDyn)
 template <typename Read>
 void attempt(std::string_view text, Read read)
 {
-    try {
-        read();
-    } catch (const discon::turbine::DescriptionError& error) {
-        discon_fuzz::checkFaultLine(error.what(), kPath, text, text.empty());
-    }
+    discon_fuzz::attemptRead<discon::turbine::DescriptionError>(text, kPath, read);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "describe_fixture.h"
@@ -93,7 +95,8 @@ TEST_F(DescribeCommand, WithABaseTheDescriptionAndItsTableLoadAsATurbine)
     EXPECT_EQ(turbine.table.torqueCoefficients.size(), 20U);
     for (const std::string& part : std::vector<std::string>{
              "Figures from the model:", "rotor inertia", "23088.418 kg m^2", "From the base",
-             "at a wind speed of 8 m/s", "shaft tilt, yaw and shear are neglected",
+             "at a wind speed of 8 m/s", "in a shaft tilt of -4 deg (ShftTilt of ",
+             "yaw, shear, blade deflection and unsteady aerodynamics are neglected",
              "tip-speed ratio 2 to 10 every 2 (5), pitch -2 to 10 deg every 4 deg (4): 20 points in", "Cp_max",
              "region-2 optimum at limits.min_pitch 0 deg", "Wrote " + output()}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
@@ -136,7 +139,7 @@ TEST_F(DescribeCommand, ExitStatusesAndTheirMessages)
         {{deck, deck}, 2, "one OpenFAST model at a time"},
         {{deck, "--fast"}, 2, "unknown option --fast"},
         {{deck, "--base"}, 2, "--base needs a value"},
-        {{deck, "--wind", "80"}, 2, "bad value \"80\" for --wind: expected a wind speed above 0 and at most 70 m/s"},
+        {{deck, "--wind", "80"}, 2, "bad value \"80\" for --wind: expected a wind speed from 0.1 to 70 m/s"},
         {{deck, "--wind", "0"}, 2, "for --wind"},
         {{deck, "--tsr", "0:10:1"}, 2, "bad value \"0:10:1\" for --tsr: expected FROM:TO:STEP with 0 < FROM < TO"},
         {{deck, "--tsr", "1:1e9:1"}, 2, "for --tsr"},
@@ -181,20 +184,88 @@ TEST_F(DescribeCommand, AModelOrBaseThatCannotBeUsedStopsIt)
 
 TEST_F(DescribeCommand, WhatIsNotSupportedIsRefusedWithStatusThree)
 {
-    edit("breeze10_aerodyn.dat", "          2   AFTabMod", "          3   AFTabMod");
-    Run run = describe({deck, "-o", output()});
-    EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.err.find("breeze10_aerodyn.dat:55: AFTabMod: 3 (tables by a user property) is not supported"),
-              std::string::npos)
-        << run.err;
-
-    edit("breeze10_aerodyn.dat", "          3   AFTabMod", "          2   AFTabMod");
     std::ofstream(folder / "deck" / "other_blade.dat") << "another blade\n";
     edit("breeze10_aerodyn.dat", "\"breeze10_aerodyn_blade.dat\"  ADBlFile(2)", "\"other_blade.dat\"  ADBlFile(2)");
-    run = describe({deck, "-o", output()});
+    const Run run = describe({deck, "-o", output()});
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find(":68: ADBlFile(2):"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(output()));
+}
+
+TEST_F(DescribeCommand, AbsurdGridsAndSurfacesNoRotorHasAreRefusedAndNothingIsWritten)
+{
+    // Every polar's lift and drag set to zero: a rotor without load. (A zero chord is refused where it is read.)
+    const auto noLiftNorDrag = [this] {
+        for (const char* name : {"polars/cylinder.dat", "polars/thick.dat", "polars/thin.dat"}) {
+            const fs::path path = folder / "deck" / name;
+            std::istringstream lines(fileText(path));
+            std::string text;
+            bool rows = false;
+            for (std::string line; std::getline(lines, line);) {
+                std::istringstream words(line);
+                std::vector<std::string> fields{std::istream_iterator<std::string>(words), {}};
+                const auto isNumber = [](const std::string& word) {
+                    return word.find_first_not_of("-+.0123456789eE") == std::string::npos;
+                };
+                if (rows && fields.size() >= 3 && isNumber(fields[0]) && isNumber(fields[1]) && isNumber(fields[2])) {
+                    line = fields[0] + " 0 0" + (fields.size() > 3 ? " " + fields[3] : "");
+                }
+                rows = rows || line.find("NumAlf") != std::string::npos;
+                text += line + "\n";
+            }
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;  // a part of standard error
+    };
+    const std::vector<Case> cases = {
+        {"a wind so slow the forces underflow",
+         {},
+         {"--wind", "1e-300"},
+         2,
+         "bad value \"1e-300\" for --wind: expected a wind speed from 0.1 to 70 m/s"},
+        {"a tilt beyond any rotor's",
+         {},
+         {"--tilt", "95"},
+         2,
+         "bad value \"95\" for --tilt: expected a shaft tilt from -45 to 45 deg"},
+        {"a tilt that is not a number", {}, {"--tilt", "nan"}, 2, "for --tilt: expected a shaft tilt"},
+        {"tip-speed ratios no rotor reaches",
+         {},
+         {"--tsr", "1:1e300:1e297"},
+         2,
+         "for --tsr: expected FROM:TO:STEP with 0 < FROM < TO <= 100"},
+        {"the largest grid the axes allow",
+         {},
+         {"--tsr", "0.01:9.96:0.01", "--pitch", "-90:9.8:0.1"},
+         2,
+         "--tsr and --pitch give 995004 points: the surface takes at most 200000"},
+        {"every lift and drag zero",
+         noLiftNorDrag,
+         {"--tsr", "2:10:2", "--pitch", "-2:10:4"},
+         3,
+         "breeze10_aerodyn_blade.dat:7: BlSpn: the surface has no point of positive power (its largest power "
+         "coefficient is 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder / "deck");
+        fs::copy(DISCON_TEST_DATA_DIR "/openfast", folder / "deck", fs::copy_options::recursive);
+        if (c.change) {
+            c.change();
+        }
+        std::vector<std::string> arguments = {deck, "-o", output()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Run run = describe(arguments, false);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(output()));
+    }
 }
 
 TEST_F(DescribeCommand, ServoDynSettingsThatKeepOpenFastFromFlyingItAreWarnings)

@@ -103,6 +103,14 @@ TEST(ModelFigures, ValuesTheDescriptionCannotTakeNameFileLineAndKey)
          "af2.dat:12: Re: 0.5 does not rise above the previous table's: AFTabMod 2 needs the tables by rising Re"},
         {[](openfast::Model& m) { m.aeroDyn.airfoils[0].tables[0].alphaDegrees[2] = 0.0; },
          "af1.dat:50: Alpha: the angle of attack 0 deg does not rise above the one before it"},
+        // AeroDyn needs every table over the whole circle.
+        {[](openfast::Model& m) { m.aeroDyn.airfoils[1].tables[0].alphaDegrees.front() = -170.0; },
+         "af2.dat:50: Alpha: the table covers -170 to 180 deg: AeroDyn needs every table from -180 to 180 deg"},
+        {[](openfast::Model& m) {
+             m.aeroDyn.tableMode.value = 2.0;
+             m.aeroDyn.airfoils[0].tables[1].alphaDegrees.back() = 90.0;
+         },
+         "af1.dat:50: Alpha: the table covers -180 to 90 deg: AeroDyn needs every table from -180 to 180 deg"},
     };
     for (const Case& c : cases) {
         openfast::Model model = smallModel();
@@ -143,6 +151,20 @@ TEST(BemRotorFromTheModel, TheBladeThePolarsAndTheOptionsInTheRotorsUnits)
     EXPECT_EQ(rotor.options.polars, turbine::PolarSelection::ReynoldsLogarithm);
     ASSERT_EQ(rotor.airfoils[1].polars.size(), 2U);
     EXPECT_EQ(rotor.airfoils[1].polars[1].reynolds, 5e6);
+
+    // AFTabMod 3: the tables by their UserProp, each node by its BlUserProp.
+    model.aeroDyn.tableMode.value = 3.0;
+    for (openfast::AirfoilFile& file : model.aeroDyn.airfoils) {
+        file.tables[0].userProperty = number(-10.0, file.path, "UserProp", 13);
+        file.tables[1].userProperty = number(10.0, file.path, "UserProp", 40);
+    }
+    model.aeroDyn.blade.nodes[1].userProperty = 2.5;
+    rotor = bemRotor(model, modelFigures(model));
+    EXPECT_EQ(rotor.options.polars, turbine::PolarSelection::UserProperty);
+    ASSERT_EQ(rotor.airfoils[1].polars.size(), 2U);
+    EXPECT_EQ(rotor.airfoils[1].polars[0].userProperty, -10.0);
+    EXPECT_EQ(rotor.airfoils[1].polars[1].userProperty, 10.0);
+    EXPECT_EQ(rotor.nodes[1].userProperty, 2.5);
 }
 
 class UnsupportedModels : public ScratchFolder {};
@@ -150,12 +172,6 @@ class UnsupportedModels : public ScratchFolder {};
 TEST_F(UnsupportedModels, AreRefusedNamingTheKey)
 {
     openfast::Model model = smallModel();
-    model.aeroDyn.tableMode.value = 3.0;
-    EXPECT_EQ(errorOf<UnsupportedModel>(model),
-              "ad.dat:55: AFTabMod: 3 (tables by a user property) is not supported: the surface takes AFTabMod 1 "
-              "(the first table) or 2 (interpolated in the Reynolds number)");
-
-    model = smallModel();
     model.elastoDyn.preconeDegrees[2].value = -2.0;
     EXPECT_EQ(errorOf<UnsupportedModel>(model),
               "ed.dat:49: PreCone(3): -2 deg differs from PreCone(1) (-3 deg): the surface takes one cone angle for "

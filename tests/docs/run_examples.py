@@ -5,7 +5,8 @@ Every block fenced as ```sh, ```bash, ```shell or ```python runs; ```console, ``
 run. An HTML comment on the line just above a block's fence adjusts it (several words may be combined):
 
     <!-- docs-test: exit=1 -->                 the block ends with status 1 (default 0)
-    <!-- docs-test: needs=openfast/vorn5mw --> needs ../shared/openfast/vorn5mw: skipped with a message where absent
+    <!-- docs-test: needs=openfast/vorn5mw --> needs ../shared/openfast/vorn5mw (or --openfast DIR's vorn5mw):
+                                               skipped with a message where absent
     <!-- docs-test: needs=python -->           needs the Python package in the build (blocks fenced python need it
                                                anyway)
     <!-- docs-test: needs=gnuplot -->          needs gnuplot on PATH
@@ -14,10 +15,10 @@ run. An HTML comment on the line just above a block's fence adjusts it (several 
     <!-- docs-test: skip=REASON -->            never run (REASON says why, for the reader of the source)
 
 The blocks of one page run in order, from the root of a scratch copy of the repository (its folders linked, docs/ and
-examples/ copied, build/ the build under test, ../shared the shared data where it exists, python3 the interpreter running
-this script), so that a later block may use what
-an earlier one wrote into out/. A shell block runs under bash -e -o pipefail: it stops at its first failing command,
-so the command whose status a block states goes last. A Python block runs with PYTHONPATH=build/python.
+examples/ copied, build/ the build under test, ../shared the shared data where it exists, its openfast/ the folder
+--openfast names, python3 the interpreter running this script), so that a later block may use what an earlier one
+wrote into out/. A shell block runs under bash -e -o pipefail: it stops at its first failing command, so the command
+whose status a block states goes last. A Python block runs with PYTHONPATH=build/python.
 """
 
 import argparse
@@ -95,9 +96,9 @@ def blocks_of(path, name):
     return blocks
 
 
-def scratch_repository(source, build, shared, root):
+def scratch_repository(source, build, shared, openfast, root):
     """A copy of the repository to run the blocks in: folders linked, those a block may write into copied, build/ the
-    build under test, ../shared the shared data."""
+    build under test, ../shared the shared data (its openfast/ the decks the build was configured with, when given)."""
     repo = root / "repo"
     repo.mkdir()
     for entry in source.iterdir():
@@ -111,7 +112,15 @@ def scratch_repository(source, build, shared, root):
     # python3 in a block is the interpreter the build's package is for.
     (root / "bin").mkdir()
     (root / "bin" / "python3").symlink_to(sys.executable)
-    if shared is not None and shared.is_dir():
+    if openfast is not None:
+        (root / "shared").mkdir()
+        if shared is not None and shared.is_dir():
+            for entry in shared.iterdir():
+                if entry.name != "openfast":
+                    (root / "shared" / entry.name).symlink_to(entry)
+        if openfast.is_dir():
+            (root / "shared" / "openfast").symlink_to(openfast)
+    elif shared is not None and shared.is_dir():
         (root / "shared").symlink_to(shared)
     return repo
 
@@ -128,7 +137,7 @@ def missing_need(need, repo, build):
         return None if shutil.which("gnuplot") else "gnuplot is not installed"
     if need.startswith("openfast/"):
         deck = repo.parent / "shared" / need
-        return None if deck.is_dir() else f"the shared deck ../shared/{need} is absent"
+        return None if deck.is_dir() else f"the shared deck {need} is absent (../shared/{need}, or --openfast)"
     return f"unknown need {need!r}"
 
 
@@ -164,11 +173,15 @@ def main():
     parser.add_argument("--build", required=True, type=pathlib.Path, help="the build folder under test")
     parser.add_argument("--shared", type=pathlib.Path,
                         help="the shared data folder (default: ../shared beside the repository)")
+    parser.add_argument("--openfast", type=pathlib.Path,
+                        help="the shared OpenFAST decks, seen by the blocks as ../shared/openfast (default: the shared "
+                             "data folder's openfast/)")
     parser.add_argument("pages", nargs="*", help="pages to run, relative to the repository (default: all)")
     arguments = parser.parse_args()
     source = arguments.source.resolve()
     build = arguments.build.resolve()
     shared = arguments.shared.resolve() if arguments.shared else source.parent / "shared"
+    openfast = arguments.openfast.resolve() if arguments.openfast else None
     pages = arguments.pages or ["README.md"] + sorted(
         str(path.relative_to(source)) for path in (source / "docs").glob("*.md"))
 
@@ -181,7 +194,7 @@ def main():
                 continue
             page_root = pathlib.Path(scratch) / page.replace("/", "_")
             page_root.mkdir()
-            repo = scratch_repository(source, build, shared, page_root)
+            repo = scratch_repository(source, build, shared, openfast, page_root)
             for block in blocks:
                 needs = block.needs + (["python"] if block.language == "python" else [])
                 why = block.skip or next((m for m in (missing_need(n, repo, build) for n in needs) if m), None)

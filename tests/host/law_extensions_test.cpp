@@ -19,13 +19,7 @@ using discon_test::HostBuffers;
 using discon_test::LoadedController;
 using discon_test::ReferenceFiles;
 
-constexpr int kStatus = 0;
-constexpr int kPitch = 3;
-constexpr int kSpeed = 19;
-constexpr int kPitchDemand = 44;
-constexpr int kTorqueDemand = 46;
-constexpr int kMessageSize = 48;
-constexpr double kStep = 0.0125;
+using namespace discon_test::swap_records;
 constexpr double kRatedSpeed = 122.9096;
 constexpr double kRegionTwoGain = 2.332287;
 

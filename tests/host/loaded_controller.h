@@ -55,6 +55,17 @@ private:
     DisconFunction entry_ = nullptr;
 };
 
+// The swap records (0-based) that the host tests write and read, and the call interval the library is built for.
+namespace swap_records {
+inline constexpr int kStatus = 0;
+inline constexpr int kPitch = 3;
+inline constexpr int kSpeed = 19;
+inline constexpr int kPitchDemand = 44;
+inline constexpr int kTorqueDemand = 46;
+inline constexpr int kMessageSize = 48;
+inline constexpr double kStep = 0.0125;
+}  // namespace swap_records
+
 // A swap array and string buffers filled with sentinels, as a host would hand them over; the two records that the
 // set-up checks hold what a host that fits this controller writes there.
 struct HostBuffers {

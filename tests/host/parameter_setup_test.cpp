@@ -15,13 +15,7 @@ namespace {
 using discon_test::HostBuffers;
 using discon_test::LoadedController;
 
-constexpr int kStatus = 0;
-constexpr int kPitch = 3;
-constexpr int kSpeed = 19;
-constexpr int kPitchDemand = 44;
-constexpr int kTorqueDemand = 46;
-constexpr int kMessageSize = 48;
-constexpr double kStep = 0.0125;
+using namespace discon_test::swap_records;
 
 std::string dataFile(const char* name) { return std::string(DISCON_TEST_DATA_DIR "/") + name; }
 const std::string kExampleFile = DISCON_EXAMPLES_DIR "/vorn5mw.in";

@@ -31,7 +31,12 @@ AirfoilPolar thinAirfoil()
 
 AirfoilPolar flatPolar(double reynolds, double lift, double drag)
 {
-    return {reynolds, {-std::numbers::pi, std::numbers::pi}, {lift, lift}, {drag, drag}};
+    AirfoilPolar polar;
+    polar.reynolds = reynolds;
+    polar.angleOfAttack = {-std::numbers::pi, std::numbers::pi};
+    polar.lift = {lift, lift};
+    polar.drag = {drag, drag};
+    return polar;
 }
 
 BemOptions withoutLosses()
@@ -147,7 +152,8 @@ TEST(RotorBem, InductionEquationsTakeTheLossesAndTheDragThatTheOptionsAsk)
         options.tangentialDrag = c.tangentialDrag;
         BemRotor rotor = betzRotor(3, 4.0, 2, options);
         rotor.airfoils = {{"draggy", {flatPolar(0.0, 0.8, 0.1)}}};
-        rotor.nodes = {{0.0, 0.0, 1.0, 0}, {1.0, 0.0, 1.0, 0}, {36.0, 0.0, 1.0, 0}};
+        // The last node is the tip, at TipRad.
+        rotor.nodes = {{0.0, 0.0, 1.0, 0}, {1.0, 0.0, 1.0, 0}, {36.0, 0.0, 1.0, 0}, {38.0, 0.0, 1.0, 0}};
         for (const std::size_t i : {std::size_t{1}, std::size_t{2}}) {
             const BemNodeSolution node = solveBemNode(rotor, i, 4.0, 0.0, 9.0);
             const double r = rotor.hubRadius + rotor.nodes[i].span;
@@ -179,7 +185,7 @@ TEST(RotorBem, ThrustFollowsMomentumUpToPointFourThenTheHighInductionFitContinuo
     options.tipLoss = true;
     options.tangentialInduction = true;
     BemRotor rotor = betzRotor(3, 7.0, 2, options);
-    rotor.nodes = {{30.0, 2.0 * kDegree, 0.0, 0}, {36.5, 2.0 * kDegree, 0.0, 0}};
+    rotor.nodes = {{30.0, 2.0 * kDegree, 0.0, 0}, {36.5, 2.0 * kDegree, 0.0, 0}, {38.0, 2.0 * kDegree, 0.0, 0}};
     const double r = rotor.hubRadius + rotor.nodes[1].span;
     const double wind = 9.0;
     double previousThrust = 0.0;
@@ -366,21 +372,108 @@ TEST(RotorBem, SurfaceIsEveryPointsSolutionBitForBitAndConvergesOverTheWholeGrid
     EXPECT_TRUE(stalled);
 }
 
-TEST(RotorBem, NodesOnTheTipAndHubCarryNoLoadUnderTheirLosses)
+TEST(RotorBem, NodesOnTheTipAndHubTakeTheRotationAloneWithTheInductionsFixed)
 {
+    // Where the loss factor vanishes the node is taken at a = 1, a' = 0, as AeroDyn takes it: inflow angle 0, the
+    // relative speed the rotation's, the polar at minus the twist.
     BemOptions options = withoutLosses();
     options.tipLoss = true;
     options.hubLoss = true;
-    const BemRotor rotor = betzRotor(3, 7.0, 5, options);
+    BemRotor rotor = betzRotor(3, 7.0, 5, options);
+    rotor.airfoils = {{"draggy", {flatPolar(0.0, 0.8, 0.1)}}};
+    const double rotorSpeed = 7.0 * 9.0 / rotor.tipRadius;
     for (const std::size_t i : {std::size_t{0}, rotor.nodes.size() - 1}) {
         const BemNodeSolution node = solveBemNode(rotor, i, 7.0, 0.0, 9.0);
+        const double speed = rotorSpeed * (rotor.hubRadius + rotor.nodes[i].span);
+        const double pressure = 0.5 * rotor.airDensity * speed * speed * rotor.nodes[i].chord;
         EXPECT_EQ(node.lossFactor, 0.0);
-        EXPECT_EQ(node.normalForce, 0.0);
-        EXPECT_EQ(node.tangentialForce, 0.0);
+        EXPECT_EQ(node.axialInduction, 1.0);
+        EXPECT_EQ(node.tangentialInduction, 0.0);
+        EXPECT_EQ(node.inflowAngle, 0.0);
+        EXPECT_NEAR(node.normalForce, 0.8 * pressure, 1e-9 * pressure);
+        EXPECT_NEAR(node.tangentialForce, -0.1 * pressure, 1e-9 * pressure);
     }
     const BemNodeSolution inner = solveBemNode(rotor, 1, 7.0, 0.0, 9.0);
     EXPECT_GT(inner.lossFactor, 0.0);
     EXPECT_LT(inner.lossFactor, 1.0);
+}
+
+TEST(RotorBem, PolarsByUserPropertyAreLinearInEachNodesPropertyAndHeldAtTheEnds)
+{
+    BemRotor rotor = betzRotor(3, 7.0, 5, withoutLosses());
+    rotor.options.polars = PolarSelection::UserProperty;
+    AirfoilPolar low = flatPolar(1e6, 0.4, 0.01);
+    AirfoilPolar high = flatPolar(1e6, 0.8, 0.03);
+    low.userProperty = -10.0;
+    high.userProperty = 10.0;
+    rotor.airfoils = {{"flap", {low, high}}};
+    const struct {
+        double property;
+        double lift;
+        double drag;
+    } cases[] = {{-20.0, 0.4, 0.01}, {-10.0, 0.4, 0.01}, {0.0, 0.6, 0.02}, {5.0, 0.7, 0.025}, {30.0, 0.8, 0.03}};
+    for (const auto& c : cases) {
+        rotor.nodes[2].userProperty = c.property;
+        const BemNodeSolution node = solveBemNode(rotor, 2, 7.0, 0.0, 9.0);
+        EXPECT_NEAR(node.lift, c.lift, 1e-12) << c.property;
+        EXPECT_NEAR(node.drag, c.drag, 1e-12) << c.property;
+    }
+}
+
+TEST(RotorBem, CubicSplinePolarsPassThroughTheTableAndBendBetweenItsAngles)
+{
+    // A natural cubic spline through y = alpha^2 on an even grid is exact in the middle cells far from the ends, and
+    // passes through every node.
+    BemRotor rotor = betzRotor(3, 7.0, 5, withoutLosses());
+    AirfoilPolar polar;
+    for (int i = -18; i <= 18; ++i) {
+        const double alpha = i * 10.0 * kDegree;
+        polar.angleOfAttack.push_back(alpha);
+        polar.lift.push_back(alpha);
+        polar.drag.push_back(alpha * alpha);
+    }
+    AirfoilPolar linear = polar;
+    makeCubicSplines(polar);
+    rotor.airfoils = {{"curved", {polar}}};
+    const BemNodeSolution node = solveBemNode(rotor, 2, 7.0, 0.0, 9.0);
+    const double alpha = node.inflowAngle - rotor.nodes[2].twist;
+    EXPECT_NEAR(node.lift, alpha, 1e-9);
+    EXPECT_NEAR(node.drag, alpha * alpha, 1e-6);
+    rotor.airfoils = {{"straight", {linear}}};
+    const BemNodeSolution straight = solveBemNode(rotor, 2, 7.0, 0.0, 9.0);
+    const double alphaStraight = straight.inflowAngle - rotor.nodes[2].twist;
+    EXPECT_GT(straight.drag - alphaStraight * alphaStraight, 1e-5);
+}
+
+TEST(RotorBem, PrebendAndSweepMoveTheNodesAndConeTheirAnnuli)
+{
+    // A straight blade, then the same blade with its outer half bent upwind: the bent nodes come nearer the shaft,
+    // lean their annuli upwind (the axial wind falls by the cosine of the lean), and the blade grows longer, which
+    // moves the tip loss.
+    BemRotor straight = betzRotor(3, 7.0, 9, withoutLosses());
+    straight.options.tipLoss = true;
+    BemRotor bent = straight;
+    for (BladeNode& node : bent.nodes) {
+        const double outer = std::max(0.0, node.span - 19.0);
+        node.curveOffset = -0.01 * outer * outer;
+        node.curveAngle = std::atan(-0.02 * outer);
+    }
+    const std::size_t i = 6;
+    const BemNodeSolution a = solveBemNode(straight, i, 7.0, 0.0, 9.0);
+    const BemNodeSolution b = solveBemNode(bent, i, 7.0, 0.0, 9.0);
+    const double lean = bent.nodes[i].curveAngle;
+    ASSERT_LT(lean, 0.0);
+    // Without induction at this tip-speed ratio the inflow angle would be atan(Vx / Vy): compare the geometric ones.
+    EXPECT_NE(a.inflowAngle, b.inflowAngle);
+    const BemCoefficients flat = solveBemPoint(straight, 7.0, 0.0, 9.0).coefficients;
+    const BemCoefficients curved = solveBemPoint(bent, 7.0, 0.0, 9.0).coefficients;
+    EXPECT_LT(curved.power, flat.power);
+    EXPECT_LT(curved.thrust, flat.thrust);
+    // A sweep at zero lean moves the node in the rotor plane only: its radius grows as the hypotenuse.
+    BemRotor swept = straight;
+    swept.nodes[i].sweepOffset = 3.0;
+    const BemNodeSolution c = solveBemNode(swept, i, 7.0, 0.0, 9.0);
+    EXPECT_NE(c.axialInduction, a.axialInduction);
 }
 
 }  // namespace

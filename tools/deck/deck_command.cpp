@@ -5,6 +5,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "command_arguments.h"
 #include "description_error.h"
 #include "number_text.h"
 #include "openfast_deck.h"
@@ -65,33 +66,23 @@ int runDeckCommand(const std::vector<std::string>& arguments, std::ostream& out,
 {
     DeckOptions options;
     std::vector<std::string> files;
-    bool optionsEnded = false;
     bool outputGiven = false;
     bool parametersGiven = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            files.push_back(argument);
+    for (const tools::CommandArgument& read : tools::commandArguments(
+             arguments, {"-o", "--output", "--params", "--turbine", "--library", "--wind", "--tmax", "--correctors"})) {
+        if (read.kind == tools::CommandArgument::Kind::file) {
+            files.push_back(read.value);
             continue;
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "-h" || argument == "--help") {
+        if (read.kind == tools::CommandArgument::Kind::help) {
             out << usageText;
             return 0;
         }
-        const bool takesValue = argument == "-o" || argument == "--output" || argument == "--params" ||
-                                argument == "--turbine" || argument == "--library" || argument == "--wind" ||
-                                argument == "--tmax" || argument == "--correctors";
-        if (!takesValue) {
-            return usageError(err, "unknown option " + argument);
+        if (read.kind != tools::CommandArgument::Kind::option) {
+            return usageError(err, tools::argumentProblem(read));
         }
-        if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
-            return usageError(err, argument + " needs a value");
-        }
-        const std::string& value = arguments[++i];
+        const std::string& argument = read.name;
+        const std::string& value = read.value;
         const std::string bad = "bad value \"" + turbine::messageText(value) + "\" for " + argument + ": ";
         const turbine::NumberText number = turbine::parseNumber(value);
         if (argument == "-o" || argument == "--output") {

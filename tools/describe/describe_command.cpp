@@ -1,6 +1,7 @@
 #include "describe_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <numbers>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <system_error>
 
 #include "base_description.h"
+#include "command_arguments.h"
 #include "describe_report.h"
 #include "describe_surface.h"
 #include "description_error.h"
@@ -30,11 +32,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kDegree = std::numbers::pi / 180.0;
-constexpr double kFastestWind = 70.0;  // m/s, as the description takes wind speeds
+constexpr double kFastestWind = 70.0;   // m/s, as the description takes wind speeds
+constexpr double kSlowestWind = 0.1;    // m/s: below it the surface's forces underflow
+constexpr double kSteepestTilt = 45.0;  // deg
+// The largest surface computed: 20 times the default grid, some seconds of BEM.
+constexpr double kMostGridPoints = 200000.0;
 
 constexpr const char* usageText =
     "Usage: discon-describe MODEL.fst [--base BASE.yaml] [-o TURBINE.yaml] [--tsr FROM:TO:STEP]\n"
-    "                       [--pitch FROM:TO:STEP] [--wind SPEED] [--report DIR]\n"
+    "                       [--pitch FROM:TO:STEP] [--wind SPEED] [--tilt DEG] [--report DIR]\n"
     "\n"
     "Reads the OpenFAST v4 model that MODEL.fst names (the main file, ElastoDyn, AeroDyn with its blade and\n"
     "airfoil files, ServoDyn), computes the rotor's performance surface by steady blade-element momentum\n"
@@ -50,7 +56,10 @@ constexpr const char* usageText =
     "                      margin and 1.5 x the optimum, at most 25; 18 without a base)\n"
     "  --pitch FROM:TO:STEP  the pitch angles in deg (default: limits.min_pitch - 5 deg, or -5 deg without a\n"
     "                      base, every 0.5 deg up to 45 deg)\n"
-    "  --wind SPEED        the wind speed of the surface, which sets its Reynolds numbers (default: 8 m/s)\n"
+    "  --wind SPEED        the wind speed of the surface, which sets its Reynolds numbers (default: 8 m/s;\n"
+    "                      0.1 to 70 m/s)\n"
+    "  --tilt DEG          the shaft tilt the surface is computed in, -45 to 45 deg (default: ElastoDyn's ShftTilt;\n"
+    "                      0 gives the untilted rotor's surface); its coefficients are on the free-stream wind\n"
     "  --report DIR        also write the surface as DIR/describe.csv and a figure DIR/describe.png (with its\n"
     "                      gnuplot script DIR/describe.gp): Cp against tip-speed ratio at several pitches\n"
     "  -h, --help          print this help\n"
@@ -115,32 +124,23 @@ int runDescribeCommand(const std::vector<std::string>& arguments, std::ostream& 
     std::optional<std::string> basePath;
     std::optional<std::string> reportFolder;
     SurfaceRequest request;
+    std::optional<double> tiltDegrees;
     std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            files.push_back(argument);
+    for (const tools::CommandArgument& read : tools::commandArguments(
+             arguments, {"-o", "--output", "--base", "--report", "--tsr", "--pitch", "--wind", "--tilt"})) {
+        if (read.kind == tools::CommandArgument::Kind::file) {
+            files.push_back(read.value);
             continue;
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "-h" || argument == "--help") {
+        if (read.kind == tools::CommandArgument::Kind::help) {
             out << usageText;
             return 0;
         }
-        const bool takesValue = argument == "-o" || argument == "--output" || argument == "--base" ||
-                                argument == "--report" || argument == "--tsr" || argument == "--pitch" ||
-                                argument == "--wind";
-        if (!takesValue) {
-            return usageError(err, "unknown option " + argument);
+        if (read.kind != tools::CommandArgument::Kind::option) {
+            return usageError(err, tools::argumentProblem(read));
         }
-        if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
-            return usageError(err, argument + " needs a value");
-        }
-        const std::string& value = arguments[++i];
+        const std::string& argument = read.name;
+        const std::string& value = read.value;
         const std::string bad = "bad value \"" + turbine::messageText(value) + "\" for " + argument + ": ";
         if (argument == "-o" || argument == "--output") {
             output = value;
@@ -150,22 +150,37 @@ int runDescribeCommand(const std::vector<std::string>& arguments, std::ostream& 
             reportFolder = value;
         } else if (argument == "--wind") {
             const turbine::NumberText speed = turbine::parseNumber(value);
-            if (speed.status != turbine::NumberStatus::ok || !(speed.value > 0.0 && speed.value <= kFastestWind)) {
-                return usageError(err, bad + "expected a wind speed above 0 and at most 70 m/s");
+            if (speed.status != turbine::NumberStatus::ok ||
+                !(speed.value >= kSlowestWind && speed.value <= kFastestWind)) {
+                return usageError(err, bad + "expected a wind speed from 0.1 to 70 m/s");
             }
             request.windSpeed = speed.value;
+        } else if (argument == "--tilt") {
+            const turbine::NumberText degrees = turbine::parseNumber(value);
+            if (degrees.status != turbine::NumberStatus::ok || !(std::abs(degrees.value) <= kSteepestTilt)) {
+                return usageError(err, bad + "expected a shaft tilt from -45 to 45 deg");
+            }
+            tiltDegrees = degrees.value;
         } else {
             const bool ratios = argument == "--tsr";
             const std::optional<GridAxis> axis = parseGridAxis(value);
-            const bool inRange = axis && (ratios ? axis->from > 0.0 : axis->from >= -90.0 && axis->to <= 90.0);
+            const bool inRange = axis && (ratios ? axis->from > 0.0 && axis->to <= kMostTipSpeedRatio
+                                                 : axis->from >= -90.0 && axis->to <= 90.0);
             const double size = axis ? axisSize(*axis) : 0.0;
             if (!inRange || size < 2.0 || size > static_cast<double>(kMostAxisValues)) {
                 return usageError(err, bad +
-                                           (ratios ? "expected FROM:TO:STEP with 0 < FROM < TO"
+                                           (ratios ? "expected FROM:TO:STEP with 0 < FROM < TO <= 100"
                                                    : "expected FROM:TO:STEP in deg with -90 <= FROM < TO <= 90") +
                                            ", STEP > 0 and 2 to " + std::to_string(kMostAxisValues) + " values");
             }
             (ratios ? request.tipSpeedRatios : request.pitchDegrees) = axis;
+        }
+    }
+    if (request.tipSpeedRatios && request.pitchDegrees) {
+        const double points = axisSize(*request.tipSpeedRatios) * axisSize(*request.pitchDegrees);
+        if (points > kMostGridPoints) {
+            return usageError(err, "--tsr and --pitch give " + turbine::formatNumber(points) +
+                                       " points: the surface takes at most " + turbine::formatNumber(kMostGridPoints));
         }
     }
     if (files.empty()) {
@@ -182,6 +197,10 @@ int runDescribeCommand(const std::vector<std::string>& arguments, std::ostream& 
     try {
         model = openfast::readModel(modelPath);
         figures = modelFigures(model);
+        if (tiltDegrees) {
+            figures.surfaceTiltDegrees = *tiltDegrees;
+            figures.surfaceTiltOrigin = "--tilt";
+        }
         rotor = bemRotor(model, figures);
     } catch (const UnsupportedModel& error) {
         return refused(err, std::string(error.what()) + " (not supported)", 3);
@@ -225,6 +244,13 @@ int runDescribeCommand(const std::vector<std::string>& arguments, std::ostream& 
     const DescribedSurface surface = describeSurface(rotor, baseDescription, figures.radius.value, request);
     turbine::PerformanceTable table = surface.bem.table;
     table.path = tablePath;
+    try {
+        checkSurface(table, model.aeroDyn.blade.tableSource);
+    } catch (const EmptySurface& error) {
+        return refused(err, error.what(), 3);
+    } catch (const turbine::DescriptionError& error) {
+        return refused(err, error.what(), 2);
+    }
 
     DescribeResult result;
     result.modelPath = modelPath;
@@ -238,11 +264,11 @@ int runDescribeCommand(const std::vector<std::string>& arguments, std::ostream& 
     result.windSpeed = request.windSpeed;
     result.surfaceSeconds = surface.seconds;
     result.nodesWithoutRoot = surface.bem.nodesWithoutRoot.size();
-    result.peak = surfacePeak(turbine::makePowerSurface(table));
     result.regionTwoPitch = base ? base->description.limits.minPitch
                                  : std::clamp(0.0, table.pitchDegrees.front() * kDegree,
                                               table.pitchDegrees.back() * kDegree);
     result.regionTwo = optimumAtPitch(table, result.regionTwoPitch);
+    result.peak = surfacePeak(turbine::makePowerSurface(table), result.regionTwo, result.regionTwoPitch);
 
     DescriptionSource source;
     source.modelPath = modelPath;
@@ -256,7 +282,9 @@ int runDescribeCommand(const std::vector<std::string>& arguments, std::ostream& 
         "Rotor performance table of " + result.name + ": steady, axisymmetric BEM of the OpenFAST model " + modelPath,
         "at a wind speed of " + turbine::formatNumber(request.windSpeed) +
             " m/s, written by discon-describe; coefficients on the radius TipRad cos(PreCone) = " +
-            turbine::formatNumber(figures.radius.value) + " m"};
+            turbine::formatNumber(figures.radius.value) + " m",
+        "and the free-stream wind, the rotor in a shaft tilt of " + turbine::formatNumber(figures.surfaceTiltDegrees) +
+            " deg (" + figures.surfaceTiltOrigin + ")"};
     std::error_code folderStatus;
     if (!descriptionFolder.empty()) {
         fs::create_directories(descriptionFolder, folderStatus);

@@ -63,7 +63,7 @@ std::string summaryText(const DescribeResult& r)
     text += row("precone", formatNumber(f.preconeDegrees) + " deg", "PreCone (" + r.model->elastoDyn.path + ")");
     text += row("rotor radius", formatFixed(f.radius.value, 6) + " m", "TipRad cos(PreCone)");
     text += row("shaft tilt", formatNumber(f.shaftTiltDegrees) + " deg",
-                originOf(r.model->elastoDyn.shaftTiltDegrees.source) + ", neglected by the surface");
+                originOf(r.model->elastoDyn.shaftTiltDegrees.source));
     text += row("rotor inertia", formatFixed(f.rotorInertia.value, 3) + " kg m^2", f.rotorInertia.origin);
     text += row("gearbox ratio", formatNumber(f.gearboxRatio.value), f.gearboxRatio.origin);
     text += row("gearbox efficiency", formatNumber(f.gearboxEfficiency.value), f.gearboxEfficiency.origin);
@@ -74,7 +74,9 @@ std::string summaryText(const DescribeResult& r)
                 ad.blade.path);
     text += row("AeroDyn options",
                 "AFTabMod " + formatNumber(ad.tableMode.value) +
-                    (ad.tableMode.value == 1.0 ? " (the first table)" : " (interpolated in log Re)"),
+                    (ad.tableMode.value == 1.0   ? " (the first table)"
+                     : ad.tableMode.value == 2.0 ? " (interpolated in log Re)"
+                                                 : " (by each node's user property)"),
                 "TipLoss " + onOff(ad.tipLoss) + ", HubLoss " + onOff(ad.hubLoss) + ", TanInd " +
                     onOff(ad.tangentialInduction) + ", AIDrag " + onOff(ad.axialDrag) + ", TIDrag " +
                     onOff(ad.tangentialDrag));
@@ -84,7 +86,10 @@ std::string summaryText(const DescribeResult& r)
 
     const turbine::PerformanceTable& t = *r.table;
     text += "\nThe surface: steady, axisymmetric BEM at a wind speed of " + formatNumber(r.windSpeed) +
-            " m/s (and the Reynolds numbers it gives); shaft tilt, yaw and shear are neglected.\n";
+            " m/s (and the Reynolds numbers it gives), in a shaft tilt of " + formatNumber(f.surfaceTiltDegrees) +
+            " deg (" + f.surfaceTiltOrigin +
+            "), on the free-stream wind and the rotor radius above; blade prebend, sweep and the tip as AeroDyn takes "
+            "them; yaw, shear, blade deflection and unsteady aerodynamics are neglected.\n";
     text += "  tip-speed ratio " + axisText(t.tipSpeedRatios, "") + ", pitch " + axisText(t.pitchDegrees, " deg") +
             ": " + std::to_string(t.tipSpeedRatios.size() * t.pitchDegrees.size()) + " points in " +
             formatFixed(r.surfaceSeconds, 3) + " s\n";

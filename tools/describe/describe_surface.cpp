@@ -1,10 +1,15 @@
 #include "describe_surface.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
+#include <utility>
 
+#include "description_error.h"
+#include "number_text.h"
 #include "turbine_physics.h"
 
 namespace discon::describe {
@@ -27,6 +32,15 @@ double goldenMaximum(const std::function<double(double)>& f, double a, double b)
         }
     }
     return 0.5 * (a + b);
+}
+
+// The grid values on either side of `value` (the ends held).
+std::pair<double, double> neighbours(const std::vector<double>& axis, double value)
+{
+    const auto upper = std::upper_bound(axis.begin(), axis.end(), value);
+    const std::size_t above = static_cast<std::size_t>(upper - axis.begin());
+    const std::size_t below = above == 0 ? 0 : above - 1;
+    return {axis[below == 0 ? 0 : below - 1], axis[std::min(above + 1, axis.size() - 1)]};
 }
 
 void appendRows(turbine::BemSurface& surface, const turbine::BemSurface& more)
@@ -86,35 +100,95 @@ SurfacePeak surfacePeak(const turbine::PowerSurface& surface)
 {
     const std::vector<double>& ratios = surface.tipSpeedRatios;
     const std::vector<double>& pitches = surface.pitches;
-    std::size_t bestRow = 0;
-    std::size_t bestColumn = 0;
+    const auto at = [&](double lambda, double pitch) { return turbine::powerCoefficient(surface, lambda, pitch); };
+    // Every cell sampled on a lattice of its own (the nodes included), so that a peak between the nodes, above every
+    // node, is found wherever it lies; then the best sample refined within the cells around it.
+    constexpr int kSamples = 4;
+    double lambda = ratios.front();
+    double pitch = pitches.front();
+    double best = at(lambda, pitch);
     for (std::size_t row = 0; row < ratios.size(); ++row) {
+        const double lambdaStep = row + 1 < ratios.size() ? (ratios[row + 1] - ratios[row]) / kSamples : 0.0;
         for (std::size_t column = 0; column < pitches.size(); ++column) {
-            if (surface.values[row * pitches.size() + column] > surface.values[bestRow * pitches.size() + bestColumn]) {
-                bestRow = row;
-                bestColumn = column;
+            const double pitchStep = column + 1 < pitches.size() ? (pitches[column + 1] - pitches[column]) / kSamples
+                                                                 : 0.0;
+            for (int i = 0; i < (lambdaStep > 0.0 ? kSamples : 1); ++i) {
+                for (int j = 0; j < (pitchStep > 0.0 ? kSamples : 1); ++j) {
+                    const double l = ratios[row] + i * lambdaStep;
+                    const double p = pitches[column] + j * pitchStep;
+                    const double value = at(l, p);
+                    if (value > best) {
+                        best = value;
+                        lambda = l;
+                        pitch = p;
+                    }
+                }
             }
         }
     }
-    // Alternate searches along each axis within the neighbouring nodes: the surface is smooth near its peak.
-    const double lambdaLow = ratios[bestRow == 0 ? 0 : bestRow - 1];
-    const double lambdaHigh = ratios[std::min(bestRow + 1, ratios.size() - 1)];
-    const double pitchLow = pitches[bestColumn == 0 ? 0 : bestColumn - 1];
-    const double pitchHigh = pitches[std::min(bestColumn + 1, pitches.size() - 1)];
-    double lambda = ratios[bestRow];
-    double pitch = pitches[bestColumn];
+    const auto [lambdaLow, lambdaHigh] = neighbours(ratios, lambda);
+    const auto [pitchLow, pitchHigh] = neighbours(pitches, pitch);
     for (int round = 0; round < 20; ++round) {
-        lambda = goldenMaximum([&](double l) { return turbine::powerCoefficient(surface, l, pitch); }, lambdaLow,
-                               lambdaHigh);
-        pitch = goldenMaximum([&](double p) { return turbine::powerCoefficient(surface, lambda, p); }, pitchLow,
-                              pitchHigh);
+        const double l = goldenMaximum([&](double x) { return at(x, pitch); }, lambdaLow, lambdaHigh);
+        if (at(l, pitch) >= best) {
+            lambda = l;
+            best = at(l, pitch);
+        }
+        const double p = goldenMaximum([&](double x) { return at(lambda, x); }, pitchLow, pitchHigh);
+        if (at(lambda, p) >= best) {
+            pitch = p;
+            best = at(lambda, p);
+        }
     }
-    const double node = surface.values[bestRow * pitches.size() + bestColumn];
-    const double refined = turbine::powerCoefficient(surface, lambda, pitch);
-    if (!(refined >= node)) {
-        return {ratios[bestRow], pitches[bestColumn] / kDegree, node};
+    return {lambda, pitch / kDegree, best};
+}
+
+SurfacePeak surfacePeak(const turbine::PowerSurface& surface, const turbine::PowerOptimum& line, double linePitch)
+{
+    SurfacePeak peak = surfacePeak(surface);
+    // The peak is never below a point of the surface the summary also prints.
+    if (line.powerCoefficient > peak.powerCoefficient) {
+        peak = {line.tipSpeedRatio, linePitch / kDegree, line.powerCoefficient};
     }
-    return {lambda, pitch / kDegree, refined};
+    return peak;
+}
+
+void checkSurface(const turbine::PerformanceTable& table, const openfast::Source& blade)
+{
+    const std::size_t columns = table.pitchDegrees.size();
+    double largest = -std::numeric_limits<double>::infinity();
+    for (std::size_t row = 0; row < table.tipSpeedRatios.size(); ++row) {
+        for (std::size_t column = 0; column < columns; ++column) {
+            const std::size_t at = row * columns + column;
+            const std::string point = "at tip-speed ratio " + turbine::formatNumber(table.tipSpeedRatios[row]) +
+                                      " and pitch " + turbine::formatNumber(table.pitchDegrees[column]) + " deg";
+            for (const auto* values :
+                 {&table.powerCoefficients, &table.thrustCoefficients, &table.torqueCoefficients}) {
+                if (at < values->size() && !std::isfinite((*values)[at])) {
+                    throw turbine::DescriptionError(
+                        turbine::messageText(blade.file + ":" + std::to_string(blade.line) + ": " + blade.key +
+                                             ": the surface is not finite " + point +
+                                             ": the blade or its polars hold figures no rotor has"));
+                }
+            }
+            const double power = table.powerCoefficients[at];
+            if (power > kBetzLimit) {
+                throw turbine::DescriptionError(turbine::messageText(
+                    blade.file + ":" + std::to_string(blade.line) + ": " + blade.key + ": the power coefficient " +
+                    turbine::formatFixed(power, 4) + " " + point + " is above the Betz limit 16/27 = " +
+                    turbine::formatFixed(kBetzLimit, 4) + ": the blade or its polars hold figures no rotor has"));
+            }
+            largest = std::max(largest, power);
+        }
+    }
+    if (!(largest > 0.0)) {
+        throw EmptySurface(
+            turbine::messageText(blade.file + ":" + std::to_string(blade.line) + ": " + blade.key +
+                                 ": the surface has no point of positive "
+                                 "power (its largest power coefficient is " +
+                                 turbine::formatNumber(largest) +
+                                 "): the blade's chords, or its polars' lift and drag, give the rotor no load"));
+    }
 }
 
 }  // namespace discon::describe

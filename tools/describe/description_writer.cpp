@@ -65,7 +65,11 @@ std::string descriptionText(const DescriptionSource& source)
                        ".\n"
                        "# The performance table is the rotor's steady, axisymmetric BEM surface at " +
                        turbine::formatNumber(source.windSpeed) +
-                       " m/s, on the radius below (TipRad cos(PreCone)); shaft tilt, yaw and shear are neglected.\n";
+                       " m/s, on the radius below (TipRad cos(PreCone)) and the free-stream wind, the rotor in a shaft "
+                       "tilt of " +
+                       turbine::formatNumber(f.surfaceTiltDegrees) + " deg (" + f.surfaceTiltOrigin +
+                       "); prebend, sweep and the tip as AeroDyn takes them; yaw, shear, blade deflection and unsteady "
+                       "aerodynamics are neglected.\n";
     text += line("", "name", turbine::yamlText(source.name), source.nameOrigin);
     text += modelSectionsText(f, source.tableFile, true);
     if (source.base == nullptr) {

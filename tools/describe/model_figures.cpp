@@ -14,6 +14,8 @@ namespace discon::describe {
 namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
+// deg: a polar's ends within this of -180 and 180 deg cover the circle (files write them rounded).
+constexpr double kCircleTolerance = 1e-3;
 
 std::string where(const openfast::Source& source)
 {
@@ -338,6 +340,9 @@ ModelFigures modelFigures(const openfast::Model& model)
     }
     figures.preconeDegrees = cone.value;
     figures.shaftTiltDegrees = ed.shaftTiltDegrees.value;
+    figures.surfaceTiltDegrees = figures.shaftTiltDegrees;
+    figures.surfaceTiltOrigin = ed.shaftTiltDegrees.source.key + " of " + ed.shaftTiltDegrees.source.file + ":" +
+                                std::to_string(ed.shaftTiltDegrees.source.line);
     figures.radius = {figures.tipRadius * std::cos(cone.value * kDegree), "TipRad cos(" + cone.source.key +
                                                                               "): " + originOf(ed.tipRadius.source) +
                                                                               ", " + originOf(cone.source)};
@@ -377,12 +382,17 @@ ModelFigures modelFigures(const openfast::Model& model)
 
 turbine::BemRotor bemRotor(const openfast::Model& model, const ModelFigures& figures)
 {
-    const openfast::AeroDyn& ad = model.aeroDyn;
+    return bemRotor(model.aeroDyn, figures);
+}
+
+turbine::BemRotor bemRotor(const openfast::AeroDyn& ad, const ModelFigures& figures)
+{
     turbine::BemRotor rotor;
     rotor.bladeCount = figures.bladeCount;
     rotor.hubRadius = figures.hubRadius;
     rotor.tipRadius = figures.tipRadius;
     rotor.precone = figures.preconeDegrees * kDegree;
+    rotor.shaftTilt = figures.surfaceTiltDegrees * kDegree;
     rotor.airDensity = figures.airDensity.value;
     rotor.kinematicViscosity = figures.kinematicViscosity.value;
     rotor.options.tipLoss = ad.tipLoss;
@@ -390,18 +400,15 @@ turbine::BemRotor bemRotor(const openfast::Model& model, const ModelFigures& fig
     rotor.options.tangentialInduction = ad.tangentialInduction;
     rotor.options.axialDrag = ad.axialDrag;
     rotor.options.tangentialDrag = ad.tangentialDrag;
+    rotor.options.pitchingMoment = ad.pitchingMoment;
 
     const double mode = ad.tableMode.value;
-    if (mode == 3.0) {
-        throw UnsupportedModel(turbine::messageText(
-            where(ad.tableMode.source) +
-            ": 3 (tables by a user property) is not supported: the surface takes AFTabMod 1 (the first table) or 2 "
-            "(interpolated in the Reynolds number)"));
-    }
-    if (mode != 1.0 && mode != 2.0) {
+    if (mode != 1.0 && mode != 2.0 && mode != 3.0) {
         fault(ad.tableMode.source, turbine::formatNumber(mode) + " is not one of 1, 2, 3");
     }
-    rotor.options.polars = mode == 1.0 ? turbine::PolarSelection::First : turbine::PolarSelection::ReynoldsLogarithm;
+    rotor.options.polars = mode == 1.0   ? turbine::PolarSelection::First
+                           : mode == 2.0 ? turbine::PolarSelection::ReynoldsLogarithm
+                                         : turbine::PolarSelection::UserProperty;
 
     const std::size_t blades = std::min(ad.bladeFiles.size(), static_cast<std::size_t>(figures.bladeCount));
     for (std::size_t b = 1; b < blades; ++b) {
@@ -421,7 +428,8 @@ turbine::BemRotor bemRotor(const openfast::Model& model, const ModelFigures& fig
             const openfast::PolarTable& table = file.tables[t];
             turbine::AirfoilPolar polar;
             polar.reynolds = table.reynoldsMillions.value * 1e6;
-            if (!airfoil.polars.empty() && !(polar.reynolds > airfoil.polars.back().reynolds)) {
+            polar.userProperty = table.userProperty ? table.userProperty->value : 0.0;
+            if (mode == 2.0 && !airfoil.polars.empty() && !(polar.reynolds > airfoil.polars.back().reynolds)) {
                 fault(table.reynoldsMillions.source,
                       turbine::formatNumber(table.reynoldsMillions.value) +
                           " does not rise above the previous table's: AFTabMod 2 needs the tables by rising Re");
@@ -436,8 +444,21 @@ turbine::BemRotor bemRotor(const openfast::Model& model, const ModelFigures& fig
                 }
                 polar.angleOfAttack.push_back(table.alphaDegrees[i] * kDegree);
             }
+            // AeroDyn refuses a table that does not cover the whole circle.
+            if (table.alphaDegrees.front() > -180.0 + kCircleTolerance ||
+                table.alphaDegrees.back() < 180.0 - kCircleTolerance) {
+                fault(table.tableSource, "the table covers " + turbine::formatNumber(table.alphaDegrees.front()) +
+                                             " to " + turbine::formatNumber(table.alphaDegrees.back()) +
+                                             " deg: AeroDyn needs every table from -180 to 180 deg");
+            }
             polar.lift = table.lift;
             polar.drag = table.drag;
+            if (ad.pitchingMoment) {
+                polar.moment = table.moment;
+            }
+            if (file.interpolationOrder == 3) {
+                turbine::makeCubicSplines(polar);
+            }
             airfoil.polars.push_back(std::move(polar));
         }
         if (airfoil.polars.empty()) {
@@ -452,8 +473,9 @@ turbine::BemRotor bemRotor(const openfast::Model& model, const ModelFigures& fig
                                             turbine::formatNumber(node.span) + " m names no airfoil (AFNames has " +
                                             std::to_string(rotor.airfoils.size()) + ")");
         }
-        rotor.nodes.push_back(
-            {node.span, node.twistDegrees * kDegree, node.chord, static_cast<std::size_t>(node.airfoil - 1)});
+        rotor.nodes.push_back({node.span, node.twistDegrees * kDegree, node.chord,
+                               static_cast<std::size_t>(node.airfoil - 1), node.curveOffset, node.sweepOffset,
+                               node.curveAngleDegrees * kDegree, node.userProperty});
     }
     return rotor;
 }

@@ -36,7 +36,9 @@ struct ModelFigures {
     double tipRadius = 0.0;
     double hubRadius = 0.0;
     double preconeDegrees = 0.0;
-    double shaftTiltDegrees = 0.0;
+    double shaftTiltDegrees = 0.0;    // ElastoDyn's ShftTilt
+    double surfaceTiltDegrees = 0.0;  // the tilt the surface is computed in: ShftTilt, or another given
+    std::string surfaceTiltOrigin;    // where it comes from
 };
 
 // "AirDens (vorn5mw.fst:17)".
@@ -64,9 +66,14 @@ BladeMass beamDynBladeMass(const openfast::BeamDyn& beamDyn, double hubRadius, d
 // throw turbine::DescriptionError naming file, line and key; blades of different cone angles throw UnsupportedModel.
 ModelFigures modelFigures(const openfast::Model& model);
 
-// The rotor as the surface sees it. Throws UnsupportedModel for AFTabMod 3 and for blades with different AeroDyn
-// blade files, and turbine::DescriptionError for a blade node naming a missing airfoil or a polar that the BEM
-// cannot use.
+// The rotor as the surface sees it, in the deck's shaft tilt: AeroDyn's blade with its prebend, sweep and curvature,
+// its polars (AFTabMod 1, 2 or 3, each node's BlUserProp picking between the tables with 3). Throws
+// UnsupportedModel for blades with different AeroDyn blade files, and turbine::DescriptionError for a blade node
+// naming a missing airfoil or a polar that the BEM cannot use (one that does not cover -180 to 180 deg, as AeroDyn
+// requires).
 turbine::BemRotor bemRotor(const openfast::Model& model, const ModelFigures& figures);
+// The same from AeroDyn's files and the figures alone (blade count, radii, precone, tilt, air density, viscosity):
+// for a deck whose structure another module holds.
+turbine::BemRotor bemRotor(const openfast::AeroDyn& ad, const ModelFigures& figures);
 
 }  // namespace discon::describe

@@ -19,6 +19,8 @@ struct GridAxis {
 
 // At most this many values on an axis given by hand.
 inline constexpr std::size_t kMostAxisValues = 1000;
+// The highest tip-speed ratio an axis given by hand may reach.
+inline constexpr double kMostTipSpeedRatio = 100.0;
 
 // FROM:TO:STEP with FROM < TO, STEP > 0, every number finite; empty when the text is not that.
 std::optional<GridAxis> parseGridAxis(std::string_view text);

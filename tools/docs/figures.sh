@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Draws the guide's figures of the reference turbine from the tools' own output: the generator-torque law of
 # examples/vorn5mw.in with its regions and the steady points a sweep reaches on it (docs/torque-curve.png), and the
-# pitch gain schedule the tuner fits beside the gains it designs (docs/gain-schedule.png).
+# pitch gain schedules the tuner writes, its gain table and the two-parameter law of its fit, beside the gains it
+# designs (docs/gain-schedule.png).
 # Usage: tools/docs/figures.sh [BUILD_DIR] [OUT_DIR]   (defaults: build, docs)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -65,13 +66,20 @@ set -e
 value() { awk -F' *= *' -v key="$1" '$1 == key { split($2, v, " "); print v[1] }' "$2"; }
 kp=$(value Parameter.CPC.kp "$work/tuned.in")
 theta_k=$(value Parameter.CPC.theta_K "$work/tuned.in")
+# The table's kp over its breakpoints (in deg), held at the end values out to the figure's edges.
+list() { awk -F' *= *' -v key="$1" '$1 == key { print $2 }' "$2"; }
+paste -d, <(list Parameter.CPC.GS.theta "$work/tuned.in" | tr -s ' ' '\n') \
+    <(list Parameter.CPC.GS.kp "$work/tuned.in" | tr -s ' ' '\n') |
+  awk -F, 'NF == 2 && $1 != "" { d = $1 * 180 / 3.141592653589793; if (NR == 1) print 0 "," $2; print d "," $2; last = $2 }
+    END { print 25 "," last }' > "$work/table.dat"
+[ -s "$work/table.dat" ] || { echo "figures: the tuned file has no gain table" >&2; exit 2; }
 kp_example=$(value Parameter.CPC.kp examples/vorn5mw.in)
 theta_k_example=$(value Parameter.CPC.theta_K examples/vorn5mw.in)
 gnuplot <<EOF
 set terminal pngcairo size 900,520 font "sans,11"
 set output "$out_dir/gain-schedule.png"
 set datafile separator ","
-set title "Pitch gain schedule kp / (1 + {/Symbol q} / {/Symbol q}_K) of the reference turbine"
+set title "Pitch gain schedules of the reference turbine: the tuner's gain table and the kp / (1 + {/Symbol q} / {/Symbol q}_K) law"
 set xlabel "pitch [deg]"
 set ylabel "proportional gain [s]"
 set key right top
@@ -79,9 +87,10 @@ set grid
 set xrange [0:25]
 set yrange [0:*]
 d = pi / 180
-plot $kp / (1 + x * d / $theta_k) with lines lw 2 lc rgb "black" title "tuned: kp $(printf %.4f "$kp") s, {/Symbol q}_K $(printf %.4f "$theta_k") rad", \
+plot "$work/table.dat" using 1:2 with lines lw 2.5 lc rgb "#2060c0" title "tuned: the gain table Parameter.CPC.GS (default)", \
+     $kp / (1 + x * d / $theta_k) with lines lw 2 lc rgb "black" title "tuned with --schedule theta_K: kp $(printf %.4f "$kp") s, theta_K $(printf %.4f "$theta_k") rad" noenhanced, \
      $kp_example / (1 + x * d / $theta_k_example) with lines lw 2 dt 2 lc rgb "#606060" title "examples/vorn5mw.in", \
-     "$work/tune.csv" using 5:18 with points pt 7 ps 1.1 lc rgb "#2060c0" title "designed gain on the smooth plant", \
+     "$work/tune.csv" using 5:18 with points pt 7 ps 1.1 lc rgb "#2060c0" title "designed gain on the smooth plant, margin c included", \
      "$work/tune.csv" using 5:19 with points pt 6 ps 1.1 lc rgb "#c03020" title "design on each point's own plant"
 EOF
 echo "figures: wrote $out_dir/torque-curve.png and $out_dir/gain-schedule.png"

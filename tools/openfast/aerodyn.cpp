@@ -10,6 +10,13 @@ namespace discon::openfast {
 
 namespace {
 
+// Prebend and sweep (BlCrvAC, BlSwpAC), the curvature angle (BlCrvAng) and the user property (BlUserProp), on the
+// ranges' one rule: a node off its pitch axis by more than a blade's length, or leaning out of it by a right angle,
+// is no rotor's.
+constexpr FigureRange kBladeOffset{-500.0, 500.0, false, false, "m"};
+constexpr FigureRange kCurveAngle{-90.0, 90.0, true, true, "deg"};
+constexpr FigureRange kUserProperty{-1e6, 1e6, false, false, ""};
+
 void readFlag(const ValueKeyFile& file, const char* key, bool& value, Source& source)
 {
     const std::size_t index = requireKey(file, key, keyLines(file));
@@ -75,6 +82,12 @@ AeroDynBlade parseAeroDynBlade(const ValueKeyFile& file, std::size_t airfoilCoun
     const std::size_t twist = columnIndex(file, *header, columns, "BlTwist");
     const std::size_t chord = columnIndex(file, *header, columns, "BlChord");
     const std::size_t airfoil = columnIndex(file, *header, columns, "BlAFID");
+    const std::size_t curveOffset = columnIndex(file, *header, columns, "BlCrvAC");
+    const std::size_t sweepOffset = columnIndex(file, *header, columns, "BlSwpAC");
+    const std::size_t curveAngle = columnIndex(file, *header, columns, "BlCrvAng");
+    // AeroDyn takes a node's user property as 0 where the file has no column of them.
+    const auto userProperty = std::find_if(columns.begin(), columns.end(),
+                                           [](const std::string& column) { return sameKey(column, "BlUserProp"); });
     // Exactly NumBlNds rows, one after another: rows further down are not part of the table.
     const TableRows table = readTableRows(
         file, *header + 1, static_cast<std::size_t>(nodes.value), columns.size(),
@@ -84,6 +97,13 @@ AeroDynBlade parseAeroDynBlade(const ValueKeyFile& file, std::size_t airfoilCoun
     requireColumnIn(file, table, span, columns[span], kSpan);
     requireColumnIn(file, table, twist, columns[twist], kTwist);
     requireColumnIn(file, table, chord, columns[chord], kChord);
+    requireColumnIn(file, table, curveOffset, columns[curveOffset], kBladeOffset);
+    requireColumnIn(file, table, sweepOffset, columns[sweepOffset], kBladeOffset);
+    requireColumnIn(file, table, curveAngle, columns[curveAngle], kCurveAngle);
+    if (userProperty != columns.end()) {
+        requireColumnIn(file, table, static_cast<std::size_t>(userProperty - columns.begin()), *userProperty,
+                        kUserProperty);
+    }
     for (std::size_t row = 0; row < table.rows.size(); ++row) {
         const double id = table.rows[row][airfoil];
         if (id != std::floor(id) || id < 1.0 || id > static_cast<double>(airfoilCount)) {
@@ -91,8 +111,11 @@ AeroDynBlade parseAeroDynBlade(const ValueKeyFile& file, std::size_t airfoilCoun
                  "row " + std::to_string(row + 1) + ": " + turbine::formatNumber(id) +
                      " is not an airfoil number: AeroDyn's NumAFfiles gives " + std::to_string(airfoilCount));
         }
+        const std::vector<double>& values = table.rows[row];
         blade.nodes.push_back(
-            {table.rows[row][span], table.rows[row][twist], table.rows[row][chord], static_cast<int>(id)});
+            {values[span], values[twist], values[chord], static_cast<int>(id), values[curveOffset], values[sweepOffset],
+             values[curveAngle],
+             userProperty == columns.end() ? 0.0 : values[static_cast<std::size_t>(userProperty - columns.begin())]});
     }
     return blade;
 }
@@ -120,6 +143,7 @@ AeroDyn readAeroDyn(const std::string& path, const Source& namedBy, std::size_t 
     readFlag(file, "TanInd", aeroDyn.tangentialInduction, aeroDyn.tangentialInductionSource);
     readFlag(file, "AIDrag", aeroDyn.axialDrag, aeroDyn.axialDragSource);
     readFlag(file, "TIDrag", aeroDyn.tangentialDrag, aeroDyn.tangentialDragSource);
+    readFlag(file, "UseBlCm", aeroDyn.pitchingMoment, aeroDyn.pitchingMomentSource);
 
     aeroDyn.tableMode = integerValue(file, "AFTabMod");
     requireWithin(aeroDyn.tableMode, 1.0, 3.0);

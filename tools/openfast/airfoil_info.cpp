@@ -56,6 +56,16 @@ AirfoilFile parseAirfoilFile(const ValueKeyFile& file, const PolarColumns& colum
     AirfoilFile airfoil;
     airfoil.path = file.path;
     checkCoordinates(file);
+    // AeroDyn takes a cubic spline in the angle of attack where the file gives no order or "default".
+    if (const std::optional<std::size_t> order = findKey(file, "InterpOrd", keyLines(file))) {
+        if (!isDefault(file.lines[*order].words.front())) {
+            const SourcedNumber value = integerAt(file, *order);
+            if (value.value != 1.0 && value.value != 3.0) {
+                fail(value.source, "must be 1 (linear) or 3 (cubic spline), not " + turbine::formatNumber(value.value));
+            }
+            airfoil.interpolationOrder = static_cast<int>(value.value);
+        }
+    }
     const SourcedNumber tableCount = integerValue(file, "NumTabs");
     requireCount(tableCount, 1.0, kMostTables);
     // Only the columns up to the last one used are read from a row.
@@ -84,6 +94,9 @@ AirfoilFile parseAirfoilFile(const ValueKeyFile& file, const PolarColumns& colum
         PolarTable polar;
         polar.reynoldsMillions = numberAt(file, *reynoldsLine);
         requireIn(polar.reynoldsMillions, kReynoldsMillions);
+        if (const std::optional<std::size_t> propertyLine = findKey(file, "UserProp", region)) {
+            polar.userProperty = numberAt(file, *propertyLine);
+        }
         const std::size_t flagLine = requireKey(file, "InclUAdata", region, where);
         const std::size_t countLine = requireKey(file, "NumAlf", region, where);
         checkUnsteadyLines(file, flagLine, countLine);
@@ -112,6 +125,22 @@ AirfoilFile parseAirfoilFile(const ValueKeyFile& file, const PolarColumns& colum
         cursor = rows.lineIndices.back() + 1;
     }
 
+    // Interpolating in the user property needs one per table, rising.
+    if (tableMode == 3 && airfoil.tables.size() > 1) {
+        for (std::size_t table = 0; table < airfoil.tables.size(); ++table) {
+            const PolarTable& polar = airfoil.tables[table];
+            if (!polar.userProperty) {
+                fail(polar.reynoldsMillions.source,
+                     "with AFTabMod 3 each table needs a UserProp line: " + tableName(table + 1) + " has none");
+            }
+            if (table > 0 && !(polar.userProperty->value > airfoil.tables[table - 1].userProperty->value)) {
+                fail(polar.userProperty->source,
+                     "with AFTabMod 3 the tables' user properties must rise: " + tableName(table + 1) + "'s " +
+                         turbine::formatNumber(polar.userProperty->value) + " follows " +
+                         turbine::formatNumber(airfoil.tables[table - 1].userProperty->value));
+            }
+        }
+    }
     // Interpolating in the logarithm of the Reynolds number needs positive, rising ones.
     if (tableMode == 2 && airfoil.tables.size() > 1) {
         for (std::size_t table = 0; table < airfoil.tables.size(); ++table) {

@@ -90,20 +90,26 @@ struct BeamDyn {
 // One AirfoilInfo v1 table (already narrowed to the columns InCol_* name).
 struct PolarTable {
     SourcedNumber reynoldsMillions;                        // Re
+    std::optional<SourcedNumber> userProperty;             // UserProp, where the table gives one
     std::vector<double> alphaDegrees, lift, drag, moment;  // moment empty when InCol_Cm is 0
     Source tableSource;
 };
 
 struct AirfoilFile {
     std::string path;
+    int interpolationOrder = 3;      // InterpOrd: 1 linear, 3 cubic spline (AeroDyn's default)
     std::vector<PolarTable> tables;  // NumTabs
 };
 
 struct AeroDynBladeNode {
-    double span = 0.0;          // BlSpn, m
-    double twistDegrees = 0.0;  // BlTwist
-    double chord = 0.0;         // BlChord, m
-    int airfoil = 0;            // BlAFID, 1-based
+    double span = 0.0;               // BlSpn, m
+    double twistDegrees = 0.0;       // BlTwist
+    double chord = 0.0;              // BlChord, m
+    int airfoil = 0;                 // BlAFID, 1-based
+    double curveOffset = 0.0;        // BlCrvAC, m
+    double sweepOffset = 0.0;        // BlSwpAC, m
+    double curveAngleDegrees = 0.0;  // BlCrvAng
+    double userProperty = 0.0;       // BlUserProp; 0 where the file has no such column
 };
 
 struct AeroDynBlade {
@@ -118,6 +124,8 @@ struct AeroDyn {
     std::optional<SourcedNumber> airDensity, kinematicViscosity;
     bool tipLoss = true, hubLoss = true, tangentialInduction = true, axialDrag = false, tangentialDrag = false;
     Source tipLossSource, hubLossSource, tangentialInductionSource, axialDragSource, tangentialDragSource;
+    bool pitchingMoment = true;  // UseBlCm
+    Source pitchingMomentSource;
     SourcedNumber tableMode;                                          // AFTabMod
     SourcedNumber columnAlpha, columnLift, columnDrag, columnMoment;  // InCol_Alfa, InCol_Cl, InCol_Cd, InCol_Cm
     std::vector<SourcedText> airfoilFiles;                            // AFNames, resolved

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "command_arguments.h"
 #include "description_error.h"
 #include "design_report.h"
 #include "gnuplot_figure.h"
@@ -76,22 +77,16 @@ int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out,
     std::optional<std::string> reportFolder;
     TuneOptions options;
     std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            files.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "-h" || argument == "--help") {
+    for (const tools::CommandArgument& read :
+         tools::commandArguments(arguments, {"-o", "--output", "--report", "--schedule", "--near-rated-margin"})) {
+        const std::string& argument = read.name;
+        const std::string& value = read.value;
+        if (read.kind == tools::CommandArgument::Kind::file) {
+            files.push_back(value);
+        } else if (read.kind == tools::CommandArgument::Kind::help) {
             out << usageText;
             return 0;
-        } else if (argument == "-o" || argument == "--output" || argument == "--report" || argument == "--schedule" ||
-                   argument == "--near-rated-margin") {
-            if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
-                return usageError(err, argument + " needs a value");
-            }
-            const std::string& value = arguments[++i];
+        } else if (read.kind == tools::CommandArgument::Kind::option) {
             if (argument == "--schedule") {
                 if (value != "table" && value != "theta_K") {
                     return usageError(err, "--schedule takes table or theta_K, not " + value);
@@ -106,7 +101,7 @@ int runTuneCommand(const std::vector<std::string>& arguments, std::ostream& out,
                 (argument == "--report" ? reportFolder : output) = value;
             }
         } else {
-            return usageError(err, "unknown option " + argument);
+            return usageError(err, tools::argumentProblem(read));
         }
     }
     if (files.empty()) {

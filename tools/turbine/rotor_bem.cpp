@@ -24,7 +24,7 @@ struct LiftDrag {
     double drag = 0.0;
 };
 
-// Linear in the angle of attack, held at the table's ends.
+// Linear in the angle of attack, or its cubic spline, held at the table's ends.
 LiftDrag polarAt(const AirfoilPolar& polar, double alpha)
 {
     const std::vector<double>& angles = polar.angleOfAttack;
@@ -35,9 +35,45 @@ LiftDrag polarAt(const AirfoilPolar& polar, double alpha)
         return {polar.lift.back(), polar.drag.back()};
     }
     const auto j = static_cast<std::size_t>(std::upper_bound(angles.begin(), angles.end(), alpha) - angles.begin());
-    const double t = (alpha - angles[j - 1]) / (angles[j] - angles[j - 1]);
-    return {polar.lift[j - 1] + t * (polar.lift[j] - polar.lift[j - 1]),
-            polar.drag[j - 1] + t * (polar.drag[j] - polar.drag[j - 1])};
+    const double h = angles[j] - angles[j - 1];
+    const double t = (alpha - angles[j - 1]) / h;
+    const double u = 1.0 - t;
+    LiftDrag value{u * polar.lift[j - 1] + t * polar.lift[j], u * polar.drag[j - 1] + t * polar.drag[j]};
+    if (!polar.liftCurvature.empty()) {
+        // The spline is the line plus the curvatures' cubic correction.
+        const double h2 = h * h / 6.0;
+        const double lower = (u * u * u - u) * h2;
+        const double upper = (t * t * t - t) * h2;
+        value.lift += lower * polar.liftCurvature[j - 1] + upper * polar.liftCurvature[j];
+        value.drag += lower * polar.dragCurvature[j - 1] + upper * polar.dragCurvature[j];
+    }
+    return value;
+}
+
+// The natural spline's second derivatives through (x, y): the tridiagonal system by Thomas's algorithm.
+std::vector<double> naturalSplineCurvature(const std::vector<double>& x, const std::vector<double>& y)
+{
+    const std::size_t n = x.size();
+    std::vector<double> curvature(n, 0.0);
+    if (n < 3) {
+        return curvature;
+    }
+    std::vector<double> diagonal(n, 1.0);
+    std::vector<double> right(n, 0.0);
+    std::vector<double> upper(n, 0.0);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const double below = x[i] - x[i - 1];
+        const double above = x[i + 1] - x[i];
+        const double slopeChange = (y[i + 1] - y[i]) / above - (y[i] - y[i - 1]) / below;
+        const double m = below / 6.0 / diagonal[i - 1];
+        diagonal[i] = (below + above) / 3.0 - m * upper[i - 1];
+        upper[i] = above / 6.0;
+        right[i] = slopeChange - m * right[i - 1];
+    }
+    for (std::size_t i = n - 2; i >= 1; --i) {
+        curvature[i] = (right[i] - upper[i] * curvature[i + 1]) / diagonal[i];
+    }
+    return curvature;
 }
 
 // The polar a node reads: one of the airfoil's, or two blended in log(Re).
@@ -47,18 +83,27 @@ struct NodePolar {
     double weight = 0.0;  // of the upper one
 };
 
-NodePolar nodePolar(const Airfoil& airfoil, PolarSelection selection, double reynolds)
+NodePolar nodePolar(const Airfoil& airfoil, PolarSelection selection, double reynolds, double userProperty)
 {
     const std::vector<AirfoilPolar>& polars = airfoil.polars;
-    if (selection == PolarSelection::First || polars.size() == 1 || reynolds <= polars.front().reynolds) {
+    const bool byProperty = selection == PolarSelection::UserProperty;
+    const auto keyOf = [byProperty](const AirfoilPolar& polar) {
+        return byProperty ? polar.userProperty : polar.reynolds;
+    };
+    const double at = byProperty ? userProperty : reynolds;
+    if (selection == PolarSelection::First || polars.size() == 1 || at <= keyOf(polars.front())) {
         return {&polars.front(), &polars.front(), 0.0};
     }
-    if (reynolds >= polars.back().reynolds) {
+    if (at >= keyOf(polars.back())) {
         return {&polars.back(), &polars.back(), 0.0};
     }
     std::size_t j = 1;
-    while (polars[j].reynolds <= reynolds) {
+    while (keyOf(polars[j]) <= at) {
         ++j;
+    }
+    if (byProperty) {
+        const double lower = keyOf(polars[j - 1]);
+        return {&polars[j - 1], &polars[j], (at - lower) / (keyOf(polars[j]) - lower)};
     }
     const double lower = std::log(polars[j - 1].reynolds);
     const double weight = (std::log(reynolds) - lower) / (std::log(polars[j].reynolds) - lower);
@@ -74,6 +119,37 @@ LiftDrag coefficientsAt(const NodePolar& polar, double alpha)
     const LiftDrag upper = polarAt(*polar.upper, alpha);
     return {lower.lift + polar.weight * (upper.lift - lower.lift),
             lower.drag + polar.weight * (upper.drag - lower.drag)};
+}
+
+// The pitching-moment coefficient, interpolated as polarAt interpolates lift and drag; 0 without a moment column.
+double momentOf(const AirfoilPolar& polar, double alpha)
+{
+    const std::vector<double>& angles = polar.angleOfAttack;
+    if (polar.moment.size() != angles.size()) {
+        return 0.0;
+    }
+    if (alpha <= angles.front()) {
+        return polar.moment.front();
+    }
+    if (alpha >= angles.back()) {
+        return polar.moment.back();
+    }
+    const auto j = static_cast<std::size_t>(std::upper_bound(angles.begin(), angles.end(), alpha) - angles.begin());
+    const double h = angles[j] - angles[j - 1];
+    const double t = (alpha - angles[j - 1]) / h;
+    const double u = 1.0 - t;
+    double value = u * polar.moment[j - 1] + t * polar.moment[j];
+    if (polar.momentCurvature.size() == angles.size()) {
+        value += ((u * u * u - u) * polar.momentCurvature[j - 1] + (t * t * t - t) * polar.momentCurvature[j]) * h * h /
+                 6.0;
+    }
+    return value;
+}
+
+double momentAt(const NodePolar& polar, double alpha)
+{
+    const double lower = momentOf(*polar.lower, alpha);
+    return polar.weight == 0.0 ? lower : lower + polar.weight * (momentOf(*polar.upper, alpha) - lower);
 }
 
 // What one node sees at one operating point.
@@ -274,16 +350,91 @@ BemNodeSolution solveNode(const NodeInflow& node, double airDensity)
     solution.drag = drag;
     solution.normalForce = pressure * (lift * c + drag * s);
     solution.tangentialForce = pressure * (lift * s - drag * c);
+    if (node.options->pitchingMoment) {
+        solution.pitchingMoment = pressure * node.chord *
+                                  momentAt(node.polar, std::remainder(phi - node.theta, 2.0 * kPi));
+    }
     solution.hasRoot = found;
     return solution;
 }
 
-double nodeRadius(const BemRotor& rotor, const BladeNode& node)
+// A node whose inductions are fixed at a = 1, a' = 0.
+BemNodeSolution fixedInductionNode(const NodeInflow& node, double airDensity)
 {
-    return (rotor.hubRadius + node.span) * std::cos(rotor.precone);
+    BemNodeSolution solution;
+    solution.reynolds = node.reynolds;
+    solution.inflowAngle = 0.0;
+    solution.axialInduction = 1.0;
+    solution.tangentialInduction = 0.0;
+    solution.lossFactor = 0.0;
+    const double alpha = std::remainder(-node.theta, 2.0 * kPi);
+    const LiftDrag coefficients = coefficientsAt(node.polar, alpha);
+    const double pressure = 0.5 * airDensity * node.tangentialSpeed * node.tangentialSpeed * node.chord;
+    solution.lift = coefficients.lift;
+    solution.drag = coefficients.drag;
+    solution.normalForce = pressure * coefficients.lift;
+    solution.tangentialForce = -pressure * coefficients.drag;
+    if (node.options->pitchingMoment) {
+        solution.pitchingMoment = pressure * node.chord * momentAt(node.polar, alpha);
+    }
+    return solution;
 }
 
-double rotorRadius(const BemRotor& rotor) { return rotor.tipRadius * std::cos(rotor.precone); }
+struct Vector {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+Vector operator+(const Vector& a, const Vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vector operator-(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector operator*(double k, const Vector& a) { return {k * a.x, k * a.y, k * a.z}; }
+double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double norm(const Vector& a) { return std::sqrt(dot(a, a)); }
+// The component along the shaft (x) of a x b.
+double crossAlongShaft(const Vector& a, const Vector& b) { return a.y * b.z - a.z * b.y; }
+
+// A node where the blade stands at one pitch, in the hub's frame: x along the shaft, downwind; z along the blade's
+// root (the first blade, at zero azimuth); y against the rotation.
+struct NodeGeometry {
+    Vector position;
+    Vector normal;          // of the node's annulus: the shaft tilted by the node's cone angle
+    Vector tangential;      // in the rotor plane, against the rotation
+    Vector span;            // the node's own span axis
+    double radius = 0.0;    // from the shaft
+    double distance = 0.0;  // from the shaft's apex along the blade: the root's hubRadius plus the polyline's length
+};
+
+std::vector<NodeGeometry> bladeGeometry(const BemRotor& rotor, double pitch)
+{
+    const double sc = std::sin(rotor.precone);
+    const double cc = std::cos(rotor.precone);
+    const double sp = std::sin(pitch);
+    const double cp = std::cos(pitch);
+    const Vector axis{sc, 0.0, cc};             // the coned pitch axis
+    const Vector flap{cp * cc, -sp, -cp * sc};  // the pitched blade frame's out-of-plane axis
+    const Vector edge{sp * cc, cp, -sp * sc};   // its in-plane axis, towards the trailing edge
+    const Vector root = rotor.hubRadius * axis;
+    std::vector<NodeGeometry> nodes(rotor.nodes.size());
+    for (std::size_t i = 0; i < rotor.nodes.size(); ++i) {
+        const BladeNode& blade = rotor.nodes[i];
+        NodeGeometry& node = nodes[i];
+        node.position = root + blade.span * axis + blade.curveOffset * flap + blade.sweepOffset * edge;
+        node.radius = std::hypot(node.position.y, node.position.z);
+        node.distance = i == 0 ? rotor.hubRadius + norm(node.position - root)
+                               : nodes[i - 1].distance + norm(node.position - nodes[i - 1].position);
+        // The node's span axis, as AeroDyn turns the pitched root frame by BlCrvAng; its lean out of the rotor plane
+        // is the annulus's cone angle (its lean about the shaft, from the pitched curvature, is not taken: AeroDyn's
+        // results follow the annulus in the plane of the shaft and the blade).
+        node.span = std::cos(blade.curveAngle) * axis + std::sin(blade.curveAngle) * flap;
+        const double cone = std::asin(std::clamp(node.span.x, -1.0, 1.0));
+        node.normal = {std::cos(cone), 0.0, -std::sin(cone)};
+        node.tangential = {0.0, 1.0, 0.0};
+    }
+    return nodes;
+}
+
+double referenceRadius(const BemRotor& rotor) { return rotor.tipRadius * std::cos(rotor.precone); }
 
 void checkNode(const BemRotor& rotor, std::size_t index)
 {
@@ -301,74 +452,103 @@ void checkNode(const BemRotor& rotor, std::size_t index)
     }
 }
 
-BemNodeSolution nodeAt(const BemRotor& rotor, std::size_t index, double tipSpeedRatio, double pitch, double windSpeed)
+BemNodeSolution nodeAt(const BemRotor& rotor, const std::vector<NodeGeometry>& geometry, std::size_t index,
+                       double tipSpeedRatio, double pitch, double windSpeed)
 {
     checkNode(rotor, index);
     const BladeNode& blade = rotor.nodes[index];
-    const double r = nodeRadius(rotor, blade);
-    const double tip = rotorRadius(rotor);
-    const double hub = rotor.hubRadius * std::cos(rotor.precone);
+    const NodeGeometry& place = geometry[index];
+    const double r = place.radius;
+    const double tip = geometry.back().distance;
+    const double hub = rotor.hubRadius;
     const double bladeCount = rotor.bladeCount;
     const BemOptions& options = rotor.options;
+    // The wind along the shaft, and the node's own motion about it.
+    const double rotorSpeed = tipSpeedRatio * windSpeed / referenceRadius(rotor);
+    const Vector relative{windSpeed * std::cos(rotor.shaftTilt), rotorSpeed * place.position.z,
+                          -rotorSpeed * place.position.y};
     NodeInflow node;
-    node.axialSpeed = windSpeed * std::cos(rotor.precone);
-    node.tangentialSpeed = tipSpeedRatio * windSpeed / tip * r;
+    node.axialSpeed = dot(relative, place.normal);
+    node.tangentialSpeed = dot(relative, place.tangential);
     node.chord = blade.chord;
     // On the relative speed without induction: the polar must be known before the inflow angle is, for the residual
     // to be one equation in that angle.
     node.reynolds = std::hypot(node.axialSpeed, node.tangentialSpeed) * blade.chord / rotor.kinematicViscosity;
-    BemNodeSolution unloaded;
-    unloaded.reynolds = node.reynolds;
-    // Where the loss factor vanishes the circulation does, and with it the load.
-    const bool onTip = options.tipLoss && r >= tip;
-    const bool onHub = options.hubLoss && hub > 0.0 && r <= hub;
-    if (r <= 0.0 || onTip || onHub) {
-        unloaded.lossFactor = r <= 0.0 ? 1.0 : 0.0;
+    node.theta = blade.twist + pitch;
+    node.polar = nodePolar(rotor.airfoils[blade.airfoil], options.polars, node.reynolds, blade.userProperty);
+    node.options = &options;
+    if (r <= 0.0 || !(node.axialSpeed > 0.0)) {
+        BemNodeSolution unloaded;
+        unloaded.reynolds = node.reynolds;
         return unloaded;
+    }
+    // Where the loss factor vanishes (the tip, and the hub with its loss), AeroDyn fixes the inductions at a = 1,
+    // a' = 0: the node sees the rotation alone, at an inflow angle of 0.
+    const bool onTip = options.tipLoss && place.distance >= tip;
+    const bool onHub = options.hubLoss && hub > 0.0 && place.distance <= hub;
+    if (onTip || onHub) {
+        return fixedInductionNode(node, rotor.airDensity);
     }
     node.speedRatio = node.tangentialSpeed / node.axialSpeed;
     node.solidity = bladeCount * blade.chord / (2.0 * kPi * r);
-    node.theta = blade.twist + pitch;
-    node.tipLoss = options.tipLoss ? bladeCount * (tip - r) / (2.0 * r) : -1.0;
-    node.hubLoss = options.hubLoss && hub > 0.0 ? bladeCount * (r - hub) / (2.0 * hub) : -1.0;
-    node.polar = nodePolar(rotor.airfoils[blade.airfoil], options.polars, node.reynolds);
-    node.options = &options;
+    node.tipLoss = options.tipLoss ? bladeCount * (tip - place.distance) / (2.0 * place.distance) : -1.0;
+    node.hubLoss = options.hubLoss && hub > 0.0 ? bladeCount * (place.distance - hub) / (2.0 * hub) : -1.0;
     return solveNode(node, rotor.airDensity);
 }
 
 }  // namespace
 
+void makeCubicSplines(AirfoilPolar& polar)
+{
+    polar.liftCurvature = naturalSplineCurvature(polar.angleOfAttack, polar.lift);
+    polar.dragCurvature = naturalSplineCurvature(polar.angleOfAttack, polar.drag);
+    if (!polar.moment.empty()) {
+        polar.momentCurvature = naturalSplineCurvature(polar.angleOfAttack, polar.moment);
+    }
+}
+
 BemNodeSolution solveBemNode(const BemRotor& rotor, std::size_t node, double tipSpeedRatio, double pitch,
                              double windSpeed)
 {
-    return nodeAt(rotor, node, tipSpeedRatio, pitch, windSpeed);
+    checkNode(rotor, node);
+    return nodeAt(rotor, bladeGeometry(rotor, pitch), node, tipSpeedRatio, pitch, windSpeed);
 }
 
 BemPointResult solveBemPoint(const BemRotor& rotor, double tipSpeedRatio, double pitch, double windSpeed)
 {
     BemPointResult result;
-    const double radius = rotorRadius(rotor);
-    const double coneCos = std::cos(rotor.precone);
+    const double radius = referenceRadius(rotor);
+    const std::vector<NodeGeometry> geometry = bladeGeometry(rotor, pitch);
     double thrust = 0.0;
     double torque = 0.0;
-    double previousThrust = 0.0;
-    double previousTorque = 0.0;
+    Vector previousForce;
+    double previousMoment = 0.0;
     for (std::size_t i = 0; i < rotor.nodes.size(); ++i) {
-        const BemNodeSolution node = nodeAt(rotor, i, tipSpeedRatio, pitch, windSpeed);
+        const BemNodeSolution node = nodeAt(rotor, geometry, i, tipSpeedRatio, pitch, windSpeed);
         if (!node.hasRoot) {
             result.nodesWithoutRoot.push_back(i);
         }
-        // Per unit span, over all blades: the thrust along the shaft and the torque about it.
-        const double nodeThrust = rotor.bladeCount * node.normalForce * coneCos;
-        const double nodeTorque = rotor.bladeCount * node.tangentialForce * nodeRadius(rotor, rotor.nodes[i]);
+        // Per unit length: the normal force along the annulus's normal, the driving force along the rotation.
+        const Vector force = node.normalForce * geometry[i].normal - node.tangentialForce * geometry[i].tangential;
         if (i > 0) {
-            const double step = rotor.nodes[i].span - rotor.nodes[i - 1].span;
-            thrust += 0.5 * (previousThrust + nodeThrust) * step;
-            torque += 0.5 * (previousTorque + nodeTorque) * step;
+            // Position and load linear along the element: the thrust its mean, the torque the exact integral of
+            // their cross product.
+            const Vector& start = geometry[i - 1].position;
+            const Vector step = geometry[i].position - start;
+            const Vector change = force - previousForce;
+            const double length = norm(step);
+            torque += 0.5 * (previousMoment + node.pitchingMoment * geometry[i].span.x) * length;
+            thrust += 0.5 * (previousForce.x + force.x) * length;
+            torque += (crossAlongShaft(start, previousForce) +
+                       0.5 * (crossAlongShaft(start, change) + crossAlongShaft(step, previousForce)) +
+                       crossAlongShaft(step, change) / 3.0) *
+                      length;
         }
-        previousThrust = nodeThrust;
-        previousTorque = nodeTorque;
+        previousForce = force;
+        previousMoment = node.pitchingMoment * geometry[i].span.x;
     }
+    thrust *= rotor.bladeCount;
+    torque *= rotor.bladeCount;
     const double speed = tipSpeedRatio * windSpeed / radius;
     const double dynamicForce = 0.5 * rotor.airDensity * kPi * radius * radius * windSpeed * windSpeed;
     result.coefficients.power = torque * speed / (dynamicForce * windSpeed);
