@@ -23,21 +23,23 @@ except ImportError as _error:
         from _error
 
 from . import _discon
-from ._api import (BoundParameters, CheckResult, Finding, Performance, Run, Sweep, Table, Tuning, Turbine, check,
-                   default_library, describe, read_parameters, simulate, sweep, tune)
-from ._errors import (DescriptionError, DisconWarning, Error, InputError, MissingFileError, SimulationError,
-                      TuningError, WindError)
+from ._api import (BoundParameters, CheckResult, DeckChange, Finding, Performance, Run, Sweep, Table, Tuning, Turbine,
+                   WrittenDeck, check, default_library, describe, read_parameters, simulate, sweep, tune,
+                   write_openfast)
+from ._errors import (DeckError, DescriptionError, DisconWarning, Error, InputError, MissingFileError,
+                      ParameterFileError, SimulationError, TuningError, WindError)
 
 __version__ = _discon.VERSION
 
 __all__ = [
     # functions
-    "describe", "tune", "simulate", "sweep", "check", "read_parameters", "default_library",
+    "describe", "tune", "simulate", "sweep", "check", "read_parameters", "write_openfast", "default_library",
     # values and results
     "Turbine", "Performance", "Tuning", "Table", "Run", "Sweep", "CheckResult", "Finding", "BoundParameters",
+    "WrittenDeck", "DeckChange",
     # exceptions and warnings
-    "Error", "MissingFileError", "InputError", "DescriptionError", "TuningError", "WindError", "SimulationError",
-    "DisconWarning",
+    "Error", "MissingFileError", "InputError", "DescriptionError", "TuningError", "WindError", "DeckError",
+    "ParameterFileError", "SimulationError", "DisconWarning",
 ]
 
 

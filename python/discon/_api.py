@@ -17,7 +17,8 @@ from typing import NamedTuple
 import numpy as np
 
 from . import _discon
-from ._errors import DescriptionError, DisconWarning, InputError, MissingFileError
+from ._errors import (DeckError, DescriptionError, DisconWarning, InputError, MissingFileError, ParameterFileError,
+                      WindError)
 
 # ---------------------------------------------------------------------------------------------------------------------
 # Arguments: each public function takes the forms its docstring names and refuses any other with a TypeError that names
@@ -591,6 +592,10 @@ def describe(fst, base=None, out=None, tsr=None, pitch=None, wind=8.0):
 # ---------------------------------------------------------------------------------------------------------------------
 # Tuning.
 
+# discon-tune's --near-rated-margin default: C 0.75 at the first design point, 1 at 3 m/s above rated.
+_DEFAULT_MARGIN = (0.75, 3.0)
+
+
 class Tuning:
     """What :func:`tune` decided: the parameter file's 23 values and the design report. A value: it compares, copies
     and pickles by its turbine (and is the same tuning again wherever it is loaded: the rules are deterministic).
@@ -600,17 +605,21 @@ class Tuning:
     the report's CSV heads them). ``pitch_design``: per wind speed above rated, the pitch design and the speed loop it
     gives, the same way. ``warnings`` and ``notes``: the report's (the warnings also issued as
     :class:`DisconWarning`). ``report``: the report's text as ``discon-tune`` prints it. ``parameter_text``: the
-    parameter file's text, as ``discon-tune`` writes it. ``turbine``: the turbine tuned, with the keyword arguments of
-    :func:`tune` in its controller section."""
+    parameter file's text, as ``discon-tune`` writes it (with the table schedule, also the gain-schedule table and the
+    rate limits, which :func:`read_parameters` shows as ``extensions``). ``turbine``: the turbine tuned, with the
+    controller keys given to :func:`tune` in its controller section. ``schedule`` and ``near_rated_margin`` (C, DV):
+    the tuner's options it was tuned with."""
 
     def __init__(self, *arguments, **keywords):
         raise TypeError("make a Tuning with discon.tune(turbine, ...)")
 
     @classmethod
-    def _make(cls, result, turbine):
+    def _make(cls, result, turbine, schedule="table", near_rated_margin=None):
         tuning = object.__new__(cls)
         tuning._result = result
         tuning.turbine = turbine
+        tuning.schedule = schedule
+        tuning.near_rated_margin = tuple(near_rated_margin or _DEFAULT_MARGIN)
         tuning.parameters = dict(result.parameters)
         units = result.units
         tuning.operating_points = cls._table(result.operating_points, units["operating_points"])
@@ -654,36 +663,71 @@ class Tuning:
     __hash__ = None
 
     def __reduce__(self):
-        return _restore_tuning, (self.turbine,)
+        return _restore_tuning, (self.turbine, self.schedule, self.near_rated_margin)
 
     def __repr__(self):
-        return (f"Tuning({self.turbine.name!r}: kp {self.parameters['Parameter.CPC.kp']:.6g} s, "
+        return (f"Tuning({self.turbine.name!r}: {self.schedule} schedule, "
+                f"kp {self.parameters['Parameter.CPC.kp']:.6g} s, "
                 f"Ti {self.parameters['Parameter.CPC.Ti']:.6g} s, k {self.parameters['Parameter.VSC.k']:.6g}; "
                 f"{len(self.warnings)} warning(s))")
 
 
-def _restore_tuning(turbine):
-    return Tuning._make(_discon.tune(turbine._data, {}), turbine)
+def _restore_tuning(turbine, schedule="table", near_rated_margin=_DEFAULT_MARGIN):
+    return Tuning._make(_discon.tune(turbine._data, {}, None, schedule, *near_rated_margin), turbine, schedule,
+                        near_rated_margin)
 
 
-def tune(turbine, **controller):
+_SCHEDULES = ("table", "theta_K")
+
+
+def _margin(value):
+    """(C, DV) from C or (C, DV), as ``discon-tune --near-rated-margin C[,DV]`` takes it (DV 3 m/s by default)."""
+    forms = "a number C or a pair (C, DV)"
+    if _is_number(value):
+        return float(value), _DEFAULT_MARGIN[1]
+    if isinstance(value, (tuple, list)) and len(value) == 2 and all(_is_number(part) for part in value):
+        return float(value[0]), float(value[1])
+    _refuse("tune", "near_rated_margin", forms, value)
+
+
+def tune(turbine, schedule="table", near_rated_margin=_DEFAULT_MARGIN, **controller):
     """Tunes the controller for the turbine (a :class:`Turbine` or a description's path) by the tuner's rules, as
     ``discon-tune`` does, and returns a :class:`Tuning`.
 
-    Keyword arguments are the description's ``controller`` keys (``pitch_natural_frequency``, ``pitch_damping``,
-    ``region_2_start``, ``region_3_start``, ``region_2_5_slip``, ``fine_pitch``, ``filter_corner_frequency``,
-    ``region_2_gain``); they replace the description's values, None leaves a key out (its default then holds), and
+    ``schedule`` is ``discon-tune --schedule``: "table" (a gain-schedule table through every design point, the
+    default) or "theta_K" (kp / (1 + theta / theta_K) with one Ti, no table). ``near_rated_margin`` is
+    ``--near-rated-margin``: C or (C, DV), the table's gains C times the design's at the first design point, rising
+    linearly to 1 at DV m/s above the rated wind (0 < C <= 1, DV > 0; 1 for no margin).
+
+    The other keyword arguments are the description's ``controller`` keys (``pitch_natural_frequency``,
+    ``pitch_damping``, ``region_2_start``, ``region_3_start``, ``region_2_5_slip``, ``fine_pitch``,
+    ``filter_corner_frequency``, ``region_2_gain``, numbers, and ``region_3_torque``, "constant_power" or
+    "constant_torque"); they replace the description's values, None leaves a key out (its default then holds), and
     each is checked as the description's reader checks it (DescriptionError). A turbine for which the rules give no
     controller raises TuningError."""
     turbine = _turbine(turbine, "tune")
+    if not isinstance(schedule, str) or schedule not in _SCHEDULES:
+        if not isinstance(schedule, str):
+            _refuse("tune", "schedule", '"table" or "theta_K"', schedule)
+        raise InputError(f'tune(): schedule takes "table" or "theta_K", not {schedule!r}')
+    margin = _margin(near_rated_margin)
+    if not (0.0 < margin[0] <= 1.0 and margin[1] > 0.0 and np.isfinite(margin[1])):
+        raise InputError(f"tune(): near_rated_margin takes C or (C, DV) with 0 < C <= 1 and DV > 0, not "
+                         f"{near_rated_margin!r}")
     keys = {}
+    torque_mode = None
     for key, value in controller.items():
+        if key == "region_3_torque":
+            if value is not None and not isinstance(value, str):
+                _refuse("tune", key, '"constant_power", "constant_torque" or None', value)
+            torque_mode = value
+            continue
         if value is not None and not _is_number(value):
             _refuse("tune", key, "a number or None", value)
         keys[key] = None if value is None else float(value)
-    result = _discon.tune(turbine._data, keys)
+    result = _discon.tune(turbine._data, keys, torque_mode, schedule, *margin)
     tuned = turbine if result.unchanged else Turbine._make(result.turbine, None)
-    tuning = Tuning._make(result, tuned)
+    tuning = Tuning._make(result, tuned, schedule, margin)
     _warn(tuning.warnings)
     return tuning
 
@@ -910,11 +954,16 @@ def check(parameter_file, turbine=None, show_output=False):
 
 class BoundParameters:
     """What :func:`read_parameters` gives: ``path``; ``values``, the 23 bound values by key in binding order (-1 for a
-    missing key); ``log``, what the reader printed; ``problem``, why the controller's set-up would fail (the text the
-    host gets with fail = -1), or "" when it succeeds; ``ok``, no problem."""
+    missing key); ``extensions``, the optional keys that extend the law as the controller binds them, where the file
+    gives them: the gain-schedule table (``Parameter.CPC.GS.theta`` [rad], ``.kp`` [s], ``.Ti`` [s], read-only arrays;
+    a table the set-up refuses binds as none) and the rate limits (``Parameter.VSC.M_g_rate_max`` [N m/s],
+    ``Parameter.CPC.theta_rate_max`` [rad/s]); ``log``, what the reader printed; ``problem``, why the controller's
+    set-up would fail (the text the host gets with fail = -1), or "" when it succeeds; ``ok``, no problem."""
 
-    def __init__(self, path, values, log, problem):
+    def __init__(self, path, values, log, problem, extensions=None):
         self.path, self.values, self.log, self.problem = path, dict(values), log, problem
+        self.extensions = {key: _read_only(value) if isinstance(value, np.ndarray) else value
+                           for key, value in (extensions or {}).items()}
 
     @property
     def ok(self):
@@ -924,13 +973,20 @@ class BoundParameters:
     def __eq__(self, other):
         if not isinstance(other, BoundParameters):
             return NotImplemented
-        return vars(self) == vars(other)
+        mine, theirs = dict(vars(self)), dict(vars(other))
+        extensions, others = mine.pop("extensions"), theirs.pop("extensions")
+        return mine == theirs and extensions.keys() == others.keys() and all(
+            np.array_equal(extensions[key], others[key]) for key in extensions)
+
+    def __reduce__(self):
+        return BoundParameters, (self.path, self.values, self.log, self.problem, self.extensions)
 
     __hash__ = None
 
     def __repr__(self):
         state = "set-up succeeds" if self.ok else f"set-up fails: {self.problem}"
-        return f"BoundParameters({self.path!r}: {len(self.values)} values; {state})"
+        extra = f" and {len(self.extensions)} optional" if self.extensions else ""
+        return f"BoundParameters({self.path!r}: {len(self.values)} values{extra}; {state})"
 
 
 def read_parameters(path):
@@ -938,4 +994,160 @@ def read_parameters(path):
     :class:`BoundParameters`. A missing file raises MissingFileError, a folder InputError."""
     path = _existing(_path(path, "read_parameters", "path"), "parameter file")
     result = _discon.read_parameters(path)
-    return BoundParameters(path, result["values"], result["log"], result["problem"])
+    return BoundParameters(path, result["values"], result["log"], result["problem"], result["extensions"])
+
+
+# ---------------------------------------------------------------------------------------------------------------------
+# OpenFAST decks.
+
+class DeckChange(NamedTuple):
+    """One value the written deck has differently from the model: ``file`` (the written file), ``original`` (the
+    model's file it copies, "" for a file the model does not have), ``line`` (1-based; 0 for a new file), ``key``,
+    ``old`` and ``new`` (the values as written, quotes included)."""
+
+    file: str
+    original: str
+    line: int
+    key: str
+    old: str
+    new: str
+
+
+class WrittenDeck:
+    """What :func:`write_openfast` wrote: ``written``, the paths of every file written (the main file first);
+    ``main_file``; ``folder``, the output folder as given; ``changes``, every value changed (:class:`DeckChange`, file
+    by file, in line order); ``referred``, files the deck names outside itself (absolute paths: binary wind files);
+    ``operating_point``, the tuned controller's steady point the initial conditions were set to (a dict: ``wind``
+    [m/s], ``rotor_speed`` [rpm], ``pitch`` [deg], ``torque`` [N m], ``electrical_power`` [W], ``pitch_regulated``,
+    ``turbine``, ``turbine_origin``, ``wind_origin``), or None; ``notes`` and ``warnings`` (the warnings also issued as
+    :class:`DisconWarning`); ``summary``, the text ``discon-openfast`` prints; ``command``, the command that runs the
+    deck (``openfast DIR/NAME.fst``); ``log``, what the controller's reader printed."""
+
+    _FIELDS = ("folder", "main_file", "written", "changes", "referred", "operating_point", "notes", "warnings",
+               "summary", "command", "log")
+
+    def __init__(self, folder, main_file, written, changes, referred, operating_point, notes, warnings, summary,
+                 command, log):
+        self.folder, self.main_file, self.written = folder, main_file, list(written)
+        self.changes = [DeckChange(*change) for change in changes]
+        self.referred = list(referred)
+        self.operating_point = None if operating_point is None else dict(operating_point)
+        self.notes, self.warnings = list(notes), list(warnings)
+        self.summary, self.command, self.log = summary, command, log
+
+    def __eq__(self, other):
+        if not isinstance(other, WrittenDeck):
+            return NotImplemented
+        return vars(self) == vars(other)
+
+    __hash__ = None
+
+    def __reduce__(self):
+        return WrittenDeck, tuple(getattr(self, name) for name in self._FIELDS)
+
+    def __repr__(self):
+        return (f"WrittenDeck({self.folder!r}: {len(self.written)} files, {len(self.changes)} changes, "
+                f"{len(self.warnings)} warning(s); run: {self.command})")
+
+
+def _tuned_name(turbine):
+    """The parameter file's name for a Tuning of this turbine: discon-tune's NAME-tuned.in."""
+    if turbine.path:
+        stem = os.path.splitext(os.path.basename(turbine.path))[0]
+    else:
+        stem = re.sub(r"[^0-9A-Za-z_.-]+", "-", turbine.name).strip("-.") or "turbine"
+    return f"{stem}-tuned.in"
+
+
+def write_openfast(fst, parameters, out, turbine=None, library=None, wind=None, tmax=None, correctors=None,
+                   show_output=False):
+    """Writes a copy of the OpenFAST v4 model ``fst`` into the folder ``out`` with this controller installed, as
+    ``discon-openfast`` does, and returns a :class:`WrittenDeck` (``.written``: the paths it wrote).
+
+    The copy holds the main file and every file it names, in their relative layout (binary wind files are referred to
+    by absolute path); the model's own files are not changed. In the copy's ServoDyn: PCMode 5, VSContrl 5,
+    DLL_FileName the library (absolute), DLL_InFile the parameter file (copied beside it), DLL_ProcName "DISCON",
+    DLL_DT 0.0125, Ptch_Cntrl 0; the main file's DT becomes the largest step not above the deck's that divides
+    0.0125 s where it does not; ElastoDyn's RotSpeed and BlPitch are the tuned controller's steady point at the wind's
+    starting speed. ``out`` must not exist or be empty.
+
+    ``parameters`` is a :class:`Tuning` or a parameter file's path (``--params``; a Tuning's file is written as
+    ``NAME-tuned.in``); ``turbine`` the description of the steady point (``--turbine``: a :class:`Turbine` or a
+    description's path; by default a Tuning's turbine, or the description the parameter file's first line names).
+    ``library`` is the controller library the deck loads (by default :func:`default_library`, the package's own
+    copy). ``wind`` is a steady uniform wind speed in m/s or a uniform wind file's path (``--wind``; None keeps the
+    deck's wind); ``tmax`` the run length TMax [s]; ``correctors`` BeamDyn's NumCrctn. What the controller's reader
+    prints is kept in ``log``; ``show_output=True`` also passes it on.
+
+    Raises MissingFileError for a file that does not exist; ParameterFileError (a DeckError) with ``findings`` for a
+    parameter file that ``discon-check`` refuses; DeckError (an InputError, with the command's ``status``) for a model,
+    turbine description, library or wind file that cannot be used or an output folder that is not empty. Nothing is
+    written on any error."""
+    if not hasattr(_discon, "write_openfast"):
+        raise NotImplementedError("this build of discon has no OpenFAST deck writer")
+    fst = _existing(_path(fst, "write_openfast", "fst"), "OpenFAST model", DeckError)
+    out = _path(out, "write_openfast", "out")
+    if turbine is not None and not isinstance(turbine, Turbine):
+        turbine = _existing(_path(turbine, "write_openfast", "turbine", "None, " + _TURBINE), "turbine description",
+                            DescriptionError)
+    library = _library(library, "write_openfast")
+    speed = wind_file = None
+    if _is_number(wind):
+        speed = float(wind)
+    elif _is_path(wind):
+        wind_file = _existing(os.fspath(wind), "wind file", WindError)
+    elif wind is not None:
+        _refuse("write_openfast", "wind", "None, a steady wind speed in m/s (a number) or a uniform wind file's path "
+                                          "(str or os.PathLike)", wind)
+    tmax = None if tmax is None else _number(tmax, "write_openfast", "tmax", "None or a run length in s")
+    correctors = None if correctors is None else _whole(correctors, "write_openfast", "correctors",
+                                                        "None or a whole number (int)")
+    show_output = _flag(show_output, "write_openfast", "show_output")
+    scratch = tempfile.mkdtemp(prefix="discon-deck-")
+    try:
+        shown = {}
+        if isinstance(parameters, Tuning):
+            if turbine is None:
+                turbine = parameters.turbine
+            parameter_path = os.path.join(scratch, _tuned_name(parameters.turbine))
+            with open(parameter_path, "wb") as file:
+                file.write(parameters.parameter_text.encode())
+            shown[parameter_path] = f"the tuning of {parameters.turbine.name!r}"
+        else:
+            parameter_path = _existing(_path(parameters, "write_openfast", "parameters", _PARAMETERS),
+                                       "parameter file")
+        if isinstance(turbine, Turbine):
+            if turbine.path and os.path.isfile(turbine.path):
+                turbine = turbine.path
+            else:
+                path = os.path.join(scratch, "turbine", "turbine.yaml")
+                os.makedirs(os.path.dirname(path))
+                turbine.to_yaml(path)
+                shown[path] = f"the turbine {turbine.name!r}"
+                turbine = path
+        _flush_python_output()
+        result = _discon.write_openfast(fst, parameter_path, out, turbine, library, speed, wind_file, tmax,
+                                        correctors, show_output)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    def named(text):
+        for path, name in shown.items():
+            text = text.replace(path, name)
+        return text
+
+    if "error" in result:
+        message = named(result["error"])
+        if result["findings"] is not None:
+            raise ParameterFileError(message, result["status"],
+                                     [Finding(*finding) for finding in result["findings"]])
+        raise DeckError(message, result["status"])
+    point = result["operating_point"]
+    if point is not None:
+        point["turbine"] = named(point["turbine"])
+    deck = WrittenDeck(result["folder"], result["main_file"], result["written"], result["changes"],
+                       result["referred"], point, [named(note) for note in result["notes"]],
+                       [named(warning) for warning in result["warnings"]], named(result["summary"]),
+                       result["command"], result["log"])
+    _warn(deck.warnings)
+    return deck

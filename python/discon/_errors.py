@@ -41,6 +41,33 @@ class WindError(InputError):
     """A wind file or wind samples that cannot be used; the message is the simulator's."""
 
 
+class DeckError(InputError):
+    """An OpenFAST deck that :func:`write_openfast` cannot write: a model, turbine description, controller library or
+    wind file that cannot be used, or an output folder that exists and is not empty. Nothing is written. ``status`` is
+    the exit status ``discon-openfast`` gives (2, or 3 for a parameter file the controller refuses); the message is the
+    command's, a line per fault."""
+
+    def __init__(self, message, status=2):
+        super().__init__(message)
+        self.status = status
+
+    def __reduce__(self):
+        return type(self), (self.args[0], self.status)
+
+
+class ParameterFileError(DeckError):
+    """A parameter file that ``discon-check`` refuses (status 3: the controller refuses it at set-up; 2: it cannot be
+    read through), so no deck is written with it. ``findings`` are the check's (:class:`Finding`, one a line of the
+    message)."""
+
+    def __init__(self, message, status=3, findings=()):
+        super().__init__(message, status)
+        self.findings = list(findings)
+
+    def __reduce__(self):
+        return type(self), (self.args[0], self.status, self.findings)
+
+
 class SimulationError(Error, RuntimeError):
     """The controller library cannot be loaded, or the controller reported a failure during a run (its message).
     ``log`` holds what the controller printed before."""

@@ -1,6 +1,7 @@
 // The extension behind the Python package discon: the tools' own code, bound as functions over numpy arrays.
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -19,9 +20,11 @@
 #include "design_report.h"
 #include "discon_version.h"
 #include "interface/controller_entry.h"
+#include "number_text.h"
 #include "output_capture.h"
 #include "parameter_check.h"
 #include "parameter_writer.h"
+#include "parameters/law_extensions.h"
 #include "parameters/parameter_lookup.h"
 #include "performance_table.h"
 #include "stdout_capture.h"
@@ -48,6 +51,16 @@ py::str decodedText(const std::string& text)
         throw py::error_already_set();
     }
     return py::reinterpret_steal<py::str>(decoded);
+}
+
+py::list findingList(const CheckResult& result)
+{
+    py::list findings;
+    for (const Problem& problem : result.problems) {
+        findings.append(py::make_tuple(problem.severity == Severity::error ? "error" : "warning", problem.line,
+                                       decodedText(problem.key), decodedText(problem.text)));
+    }
+    return findings;
 }
 
 namespace {
@@ -208,14 +221,23 @@ TurbineHandle turbineFromParts(const std::string& text, const std::string& calle
 }
 
 // The turbine with its controller section's keys replaced, added (an unknown key is the reader's to refuse) or, for
-// None, left out; read back by the description's own reader, so that every value meets the file's checks.
-TurbineHandle withController(const TurbineHandle& handle, const std::map<std::string, std::optional<double>>& keys)
+// None, left out, and its region-3 torque mode where one is given; read back by the description's own reader, so
+// that every value meets the file's checks.
+TurbineHandle withController(const TurbineHandle& handle, const std::map<std::string, std::optional<double>>& keys,
+                             const std::optional<std::string>& region3Torque)
 {
-    if (keys.empty()) {
+    if (keys.empty() && !region3Torque) {
         return handle;
     }
-    const turbine::TurbineDescription& d = handle->description;
-    const std::string text = turbine::descriptionText(d, d.rotor.performance, keys);
+    turbine::TurbineDescription d = handle->description;
+    if (region3Torque) {
+        // The writer leaves the default mode out; the given word follows as the controller section's last key.
+        d.controller.region3Torque = turbine::Region3Torque::constantPower;
+    }
+    std::string text = turbine::descriptionText(d, d.rotor.performance, keys);
+    if (region3Torque) {
+        text += "  region_3_torque: " + turbine::yamlText(*region3Torque) + "\n";
+    }
     return std::make_shared<Turbine>(
         turbine::makeTurbine(parseMadeText(text, d.path.empty() ? "tune()" : d.path, "tune()"), handle->table));
 }
@@ -228,12 +250,26 @@ struct TuningResult {
     tune::DesignReport report;
 };
 
-TuningResult tuneTurbine(const TurbineHandle& handle, const std::map<std::string, std::optional<double>>& controller)
+// schedule "table" or "theta_K"; the near-rated margin as discon-tune --near-rated-margin C[,DV] takes it.
+TuningResult tuneTurbine(const TurbineHandle& handle, const std::map<std::string, std::optional<double>>& controller,
+                         const std::optional<std::string>& region3Torque, const std::string& schedule,
+                         double marginFirst, double marginRise)
 {
+    tune::TuneOptions options;
+    if (schedule != "table" && schedule != "theta_K") {
+        throw ArgumentError("tune(): schedule takes \"table\" or \"theta_K\", not \"" + schedule + "\"");
+    }
+    options.schedule = schedule == "table" ? tune::Schedule::table : tune::Schedule::thetaK;
+    if (!(marginFirst > 0.0 && marginFirst <= 1.0) || !(marginRise > 0.0) || !std::isfinite(marginRise)) {
+        throw ArgumentError("tune(): near_rated_margin takes C or (C, DV) with 0 < C <= 1 and DV > 0, not (" +
+                            turbine::formatNumber(marginFirst) + ", " + turbine::formatNumber(marginRise) + ")");
+    }
+    options.margin.first = marginFirst;
+    options.margin.riseWind = marginRise;
     TuningResult result;
     result.original = handle;
-    result.turbine = withController(handle, controller);
-    result.tuning = tune::tuneTurbine(*result.turbine);
+    result.turbine = withController(handle, controller, region3Torque);
+    result.tuning = tune::tuneTurbine(*result.turbine, options);
     result.report = tune::makeDesignReport(*result.turbine, result.tuning, "");
     return result;
 }
@@ -261,6 +297,29 @@ py::dict tableDict(const tune::ReportTable& table, bool units)
     return result;
 }
 
+// The optional keys that extend the law, as the controller binds them, where the file gives them: the gain-schedule
+// table's three lists (a table the set-up refuses binds as none) and each rate limit.
+py::dict extensionsDict(const ParameterStore& store)
+{
+    LawExtensions bound{};
+    bindLawExtensions(store, bound);
+    py::dict result;
+    const GainSchedule& table = bound.schedule;
+    if (table.count > 0) {
+        const auto list = [&](const double* values) { return std::vector<double>(values, values + table.count); };
+        result[py::str(std::string(kScheduleThetaKey))] = array(list(table.theta));
+        result[py::str(std::string(kScheduleKpKey))] = array(list(table.kp));
+        result[py::str(std::string(kScheduleTiKey))] = array(list(table.Ti));
+    }
+    for (const auto& [key, value] :
+         {std::pair{kTorqueRateKey, bound.M_g_rate_max}, std::pair{kPitchRateKey, bound.theta_rate_max}}) {
+        if (store.count(key) != 0) {
+            result[py::str(std::string(key))] = value;
+        }
+    }
+    return result;
+}
+
 py::dict readParameters(const std::filesystem::path& path)
 {
     const std::string file = path.string();
@@ -278,6 +337,7 @@ py::dict readParameters(const std::filesystem::path& path)
     }
     py::dict result;
     result["values"] = parameterDict(parameters);
+    result["extensions"] = extensionsDict(store);
     result["log"] = decodedText(messages);
     result["problem"] = decodedText(problem);
     return result;
@@ -301,13 +361,8 @@ py::dict checkFile(const std::filesystem::path& path, const TurbineHandle& turbi
         report = text.str();
         log = output.finish();
     }
-    py::list findings;
-    for (const Problem& problem : result.problems) {
-        findings.append(py::make_tuple(problem.severity == Severity::error ? "error" : "warning", problem.line,
-                                       decodedText(problem.key), decodedText(problem.text)));
-    }
     py::dict out;
-    out["findings"] = findings;
+    out["findings"] = findingList(result);
     out["status"] = exitStatus(result);
     out["report"] = decodedText(report);
     out["log"] = decodedText(log);
@@ -390,11 +445,15 @@ PYBIND11_MODULE(_discon, module)
                                [](const TuningResult& r) { return tune::parameterFileText(*r.turbine, r.tuning); })
         .def_property_readonly("report",
                                [](const TuningResult& r) { return tune::reportText(*r.turbine, r.tuning, r.report); });
-    module.def("tune", &tuneTurbine, py::arg("turbine"), py::arg("controller"));
+    module.def("tune", &tuneTurbine, py::arg("turbine"), py::arg("controller"), py::arg("region_3_torque"),
+               py::arg("schedule"), py::arg("margin_first"), py::arg("margin_rise"));
     module.def("read_parameters", &readParameters, py::arg("path"));
     module.def("check", &checkFile, py::arg("path"), py::arg("turbine"), py::arg("live"));
     bindSimulation(module);
 #ifdef DISCON_PYTHON_DESCRIBE
     bindDescribe(module);
+#endif
+#ifdef DISCON_PYTHON_DECK
+    bindDeck(module);
 #endif
 }

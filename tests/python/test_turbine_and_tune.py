@@ -1,5 +1,7 @@
 """The turbine description and the tuner, held to discon-tune."""
 
+import pickle
+
 import numpy as np
 import pytest
 
@@ -47,9 +49,15 @@ def test_a_bad_description_raises_the_tools_message(reference_copy, change):
     assert "discon-tune: " + str(raised.value) + "\n" == err
 
 
-@pytest.mark.parametrize("controller", [{}, {"pitch_natural_frequency": 0.4, "pitch_damping": 1.0},
-                                        {"region_2_gain": 2.332287, "fine_pitch": 0.0}])
-def test_tune_writes_what_discon_tune_writes(reference_copy, tmp_path, controller):
+@pytest.mark.parametrize("controller, options, arguments", [
+    ({}, {}, []),
+    ({"pitch_natural_frequency": 0.4, "pitch_damping": 1.0}, {}, []),
+    ({"region_2_gain": 2.332287, "fine_pitch": 0.0}, {}, []),
+    ({"region_3_torque": "constant_torque"}, {"near_rated_margin": (0.9, 2)}, ["--near-rated-margin", "0.9,2"]),
+    ({}, {"schedule": "theta_K"}, ["--schedule", "theta_K"]),
+    ({}, {"near_rated_margin": 1}, ["--near-rated-margin", "1"]),
+])
+def test_tune_writes_what_discon_tune_writes(reference_copy, tmp_path, controller, options, arguments):
     # The Python side tunes the description as it stands, with the keywords; the command line the description
     # changed in place (the parameter file's header names the description's path).
     turbine = discon.Turbine.from_yaml(reference_copy)
@@ -61,8 +69,8 @@ def test_tune_writes_what_discon_tune_writes(reference_copy, tmp_path, controlle
         else:
             text = text.replace("  # region_2_gain:", f"  {key}: {value}\n  # region_2_gain:")
     reference_copy.write_text(text)
-    status, report, _ = run(TUNE, reference_copy, "-o", tmp_path / "cli.in", "--report", tmp_path)
-    tuning = discon.tune(turbine, **controller)
+    status, report, _ = run(TUNE, *arguments, reference_copy, "-o", tmp_path / "cli.in", "--report", tmp_path)
+    tuning = discon.tune(turbine, **options, **controller)
     tuning.write(tmp_path / "python.in")
     assert (tmp_path / "python.in").read_bytes() == (tmp_path / "cli.in").read_bytes()
     assert status == (1 if tuning.warnings else 0)
@@ -73,6 +81,18 @@ def test_tune_writes_what_discon_tune_writes(reference_copy, tmp_path, controlle
     bound = discon.read_parameters(tmp_path / "python.in")
     assert list(tuning.parameters.items()) == list(bound.values.items())
     assert bound.problem == ""
+    # The optional keys as the library binds them: the table with the table schedule, the rate limits always.
+    limits = turbine.description["limits"]
+    assert bound.extensions["Parameter.VSC.M_g_rate_max"] == limits["max_torque_rate"]
+    assert bound.extensions["Parameter.CPC.theta_rate_max"] == pytest.approx(limits["max_pitch_rate"], abs=5e-8)
+    table = [key for key in bound.extensions if ".GS." in key]
+    if tuning.schedule == "table":
+        assert table == ["Parameter.CPC.GS.theta", "Parameter.CPC.GS.kp", "Parameter.CPC.GS.Ti"]
+        theta = bound.extensions["Parameter.CPC.GS.theta"]
+        assert len(theta) == len(tuning.pitch_design) and np.all(np.diff(theta) > 0)
+        assert not theta.flags.writeable
+    else:
+        assert table == []
 
     # The report's two tables, against the CSV that discon-tune writes with them side by side on the wind speed,
     # each column to the decimals it is written with there.
@@ -104,6 +124,28 @@ def test_tune_checks_its_keywords_as_the_description_reader_does(reference, cont
 def test_tune_refuses_text_for_a_number(reference):
     with pytest.raises(TypeError, match="pitch_damping must be a number"):
         discon.tune(reference, pitch_damping="0.7")
+
+
+@pytest.mark.parametrize("options, message", [
+    ({"schedule": "theta"}, "tune(): schedule takes \"table\" or \"theta_K\", not 'theta'"),
+    ({"near_rated_margin": 0}, "tune(): near_rated_margin takes C or (C, DV) with 0 < C <= 1 and DV > 0, not 0"),
+    ({"near_rated_margin": (0.8, -1)}, "with 0 < C <= 1 and DV > 0, not (0.8, -1)"),
+    ({"region_3_torque": "constant_speed"},
+     "tune(): controller.region_3_torque: \"constant_speed\" is neither constant_power nor constant_torque"),
+])
+def test_tune_refuses_the_options_discon_tune_refuses(reference, options, message):
+    with pytest.raises(discon.InputError) as raised:
+        discon.tune(reference, **options)
+    assert message in str(raised.value)
+
+
+def test_a_tuning_keeps_its_options_through_a_pickle(reference):
+    tuning = discon.tune(reference, schedule="theta_K", near_rated_margin=0.9, region_3_torque="constant_torque")
+    copied = pickle.loads(pickle.dumps(tuning))
+    assert copied == tuning and copied.parameter_text == tuning.parameter_text
+    assert (copied.schedule, copied.near_rated_margin) == ("theta_K", (0.9, 3.0))
+    assert copied.turbine.description["controller"]["region_3_torque"] == "constant_torque"
+    assert repr(copied).startswith("Tuning('VORN 5MW': theta_K schedule, ")
 
 
 def test_tune_takes_a_description_path(reference):

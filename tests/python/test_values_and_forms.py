@@ -22,6 +22,7 @@ from conftest import CHECK, EXAMPLES, ROOT, TEST_DATA
 
 PARAMETERS = EXAMPLES / "vorn5mw.in"
 STEP = EXAMPLES / "wind/step_across_rated.txt"
+BREEZE = ROOT / "tests/data/openfast/breeze10.fst"
 WINDS = [6.0, 11.0, 16.0]
 
 
@@ -31,9 +32,10 @@ def tuning(reference):
 
 
 @pytest.fixture(scope="module")
-def results(reference, tuning):
+def results(reference, tuning, tmp_path_factory):
     """One of each result type."""
     return {
+        "deck": discon.write_openfast(BREEZE, tuning, tmp_path_factory.mktemp("deck") / "deck"),
         "turbine": reference,
         "tuning": tuning,
         "run": discon.simulate(reference, tuning, STEP, duration=105.0, turbulence=0.05),
@@ -46,7 +48,7 @@ def results(reference, tuning):
 
 
 @pytest.mark.parametrize("kind", ["turbine", "tuning", "run", "sweep", "check", "bound", "performance",
-                                  "operating points"])
+                                  "operating points", "deck"])
 def test_every_result_pickles_and_copies_by_value(results, kind):
     value = results[kind]
     for copied in (pickle.loads(pickle.dumps(value)), copy.deepcopy(value), copy.copy(value)):
@@ -130,9 +132,13 @@ def test_runs_are_quiet_and_keep_what_the_controller_printed(reference, tmp_path
 
 
 def test_warnings_go_through_the_warnings_module(reference):
+    # The two-parameter schedule misses the design at the ends of the range; the table follows it, quietly.
     with pytest.warns(discon.DisconWarning, match="natural frequency"):
-        tuning = discon.tune(reference)
+        tuning = discon.tune(reference, schedule="theta_K")
     assert tuning.warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert not discon.tune(reference).warnings
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         discon.simulate(reference, PARAMETERS, 12.0, duration=2.0)
@@ -212,7 +218,8 @@ def test_to_dataframe(results, monkeypatch):
 def test_the_exceptions_share_one_base(reference, tmp_path):
     assert all(issubclass(error, discon.Error) for error in (
         discon.MissingFileError, discon.InputError, discon.DescriptionError, discon.TuningError, discon.WindError,
-        discon.SimulationError))
+        discon.DeckError, discon.ParameterFileError, discon.SimulationError))
+    assert issubclass(discon.ParameterFileError, discon.DeckError) and issubclass(discon.DeckError, ValueError)
     assert issubclass(discon.MissingFileError, FileNotFoundError)
     assert all(issubclass(error, ValueError) for error in (discon.InputError, discon.DescriptionError,
                                                            discon.TuningError, discon.WindError))
@@ -220,7 +227,9 @@ def test_the_exceptions_share_one_base(reference, tmp_path):
                  lambda: discon.simulate(reference, tmp_path / "nope.in", 8.0),
                  lambda: discon.simulate(reference, PARAMETERS, tmp_path / "nope.txt"),
                  lambda: discon.check(tmp_path / "nope.in"),
-                 lambda: discon.read_parameters(tmp_path / "nope.in")):
+                 lambda: discon.read_parameters(tmp_path / "nope.in"),
+                 lambda: discon.write_openfast(tmp_path / "nope.fst", PARAMETERS, tmp_path / "deck"),
+                 lambda: discon.write_openfast(BREEZE, tmp_path / "nope.in", tmp_path / "deck")):
         with pytest.raises(FileNotFoundError, match="nope.*: cannot open the ") as raised:
             call()
         assert isinstance(raised.value, discon.Error) and raised.value.filename.startswith(str(tmp_path))
@@ -284,6 +293,17 @@ TYPE_ERRORS = [
                                                                         base=3),
      "describe(): base must be a Turbine or a base description's path (str or os.PathLike), not int"),
     ("Turbine()", lambda t, p: discon.Turbine(), "make a Turbine with Turbine.from_yaml(path), .*"),
+    ("tune with a schedule of a number", lambda t, p: discon.tune(t, schedule=1),
+     "tune(): schedule must be \"table\" or \"theta_K\", not int"),
+    ("tune with a margin of three numbers", lambda t, p: discon.tune(t, near_rated_margin=(0.8, 2, 1)),
+     "tune(): near_rated_margin must be a number C or a pair (C, DV), not tuple (0.8, 2, 1)"),
+    ("write_openfast with a wind of a pair", lambda t, p: discon.write_openfast(BREEZE, p, "out", wind=[8, 10]),
+     "write_openfast(): wind must be None, a steady wind speed in m/s (a number) or a uniform wind file's path (str "
+     "or os.PathLike), not list [8, 10]"),
+    ("write_openfast with parameters of a number", lambda t, p: discon.write_openfast(BREEZE, 3, "out"),
+     "write_openfast(): parameters must be a Tuning or a parameter file's path (str or os.PathLike), not int"),
+    ("write_openfast with correctors as a float", lambda t, p: discon.write_openfast(BREEZE, p, "out", correctors=1.0),
+     "write_openfast(): correctors must be None or a whole number (int), not float"),
 ]
 
 
