@@ -1,6 +1,7 @@
 #include "command_arguments.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace discon::tools {
 
@@ -36,6 +37,15 @@ std::string argumentProblem(const CommandArgument& argument)
 {
     return argument.kind == CommandArgument::Kind::unknownOption ? "unknown option " + argument.name
                                                                  : argument.name + " needs a value";
+}
+
+int refused(std::ostream& err, std::string_view tool, const std::string& message, int status)
+{
+    std::istringstream lines(message);
+    for (std::string line; std::getline(lines, line);) {
+        err << tool << ": " << line << "\n";
+    }
+    return status;
 }
 
 }  // namespace discon::tools

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,8 @@ std::vector<CommandArgument> commandArguments(const std::vector<std::string>& ar
 
 // What is wrong with an unknown option or an option without its value: "unknown option --x", "--o needs a value".
 std::string argumentProblem(const CommandArgument& argument);
+
+// A refusal of several lines written to err, each line after "TOOL: "; returns the exit status given.
+int refused(std::ostream& err, std::string_view tool, const std::string& message, int status);
 
 }  // namespace discon::tools

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <optional>
 #include <ostream>
-#include <sstream>
 
 #include "command_arguments.h"
 #include "description_error.h"
@@ -49,15 +48,6 @@ int usageError(std::ostream& err, const std::string& what)
 {
     err << "discon-openfast: " << what << " (see discon-openfast --help)\n";
     return 2;
-}
-
-int refused(std::ostream& err, const std::string& message, int status)
-{
-    std::istringstream lines(message);
-    for (std::string line; std::getline(lines, line);) {
-        err << "discon-openfast: " << line << "\n";
-    }
-    return status;
 }
 
 }  // namespace
@@ -139,7 +129,7 @@ int runDeckCommand(const std::vector<std::string>& arguments, std::ostream& out,
     try {
         deck = writeOpenFastDeck(options);
     } catch (const DeckError& error) {
-        return refused(err, error.what(), error.status());
+        return tools::refused(err, "discon-openfast", error.what(), error.status());
     }
     out << deckSummary(deck);
     return deck.warnings.empty() ? 0 : 1;

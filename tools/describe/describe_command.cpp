@@ -7,7 +7,6 @@
 #include <optional>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <system_error>
 
 #include "base_description.h"
@@ -73,14 +72,9 @@ int usageError(std::ostream& err, const std::string& what)
     return 2;
 }
 
-// A message of several lines, each as a line of its own.
 int refused(std::ostream& err, const std::string& message, int status)
 {
-    std::istringstream lines(message);
-    for (std::string line; std::getline(lines, line);) {
-        err << "discon-describe: " << line << "\n";
-    }
-    return status;
+    return tools::refused(err, "discon-describe", message, status);
 }
 
 bool sameExistingFile(const std::string& first, const std::string& second)
