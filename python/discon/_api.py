@@ -333,7 +333,7 @@ def _performance(value, caller):
         except TypeError as error:
             raise TypeError(f"{caller}: rotor.performance as a dict takes tsr, pitch, cp, ct and cq: {error}") from None
     if _is_path(value):
-        path = _existing(os.fspath(value), "performance table", DescriptionError)
+        path = _existing(os.fspath(value), "performance table", None)
         return Performance(**_discon.read_performance(path))
     raise TypeError(f"{caller}: rotor.performance must be a Performance, a dict of its arrays or a performance "
                     f"table's path (str or os.PathLike), not {type(value).__name__}")
@@ -368,7 +368,7 @@ class Turbine:
     def from_yaml(cls, path):
         """Reads a turbine description and its performance table. A missing file raises MissingFileError; a file that
         cannot be used raises DescriptionError with the tools' message, ``FILE:LINE: key: what``."""
-        path = _existing(_path(path, "Turbine.from_yaml", "path"), "turbine description", DescriptionError)
+        path = _existing(_path(path, "Turbine.from_yaml", "path"), "turbine description", None)
         return cls._make(_discon.load_turbine(path), path)
 
     @classmethod
@@ -537,12 +537,12 @@ def describe(fst, base=None, out=None, tsr=None, pitch=None, wind=8.0):
     the description lacks operation and limits, which a Turbine needs: DescriptionError too."""
     if not hasattr(_discon, "describe"):
         raise NotImplementedError("this build of discon has no describe command")
-    fst = _existing(_path(fst, "describe", "fst"), "OpenFAST model", DescriptionError)
+    fst = _existing(_path(fst, "describe", "fst"), "OpenFAST model", None)
     if out is not None:
         out = _path(out, "describe", "out")
     if base is not None and not isinstance(base, Turbine):
         base = _existing(_path(base, "describe", "base", "a Turbine or a base description's path (str or "
-                                                         "os.PathLike)"), "base description", DescriptionError)
+                                                         "os.PathLike)"), "base description", None)
     wind = _number(wind, "describe", "wind", "a wind speed in m/s (a number)")
     scratch = tempfile.mkdtemp(prefix="discon-describe-")
     try:

@@ -316,12 +316,13 @@ def test_type_errors_name_the_argument_and_its_forms(reference, call, message):
 
 
 @pytest.mark.parametrize("call, error, message", [
-    (lambda tmp: discon.Turbine.from_yaml(tmp), discon.DescriptionError, "{tmp}: this is a directory, not a turbine "
-                                                                         "description"),
+    (lambda tmp: discon.Turbine.from_yaml(tmp), discon.DescriptionError, "{tmp}: cannot read the turbine "
+                                                                         "description: a folder, not a file"),
+    (lambda tmp: discon.describe(tmp), discon.DescriptionError, "{tmp}: a folder, not a file"),
     (lambda tmp: discon.check(tmp), discon.InputError, "{tmp}: this is a directory, not a parameter file"),
     (lambda tmp: discon.read_parameters(tmp), discon.InputError, "{tmp}: this is a directory, not a parameter file"),
     (lambda tmp: discon.simulate(EXAMPLES / "vorn5mw.yaml", PARAMETERS, tmp), discon.WindError,
-     "{tmp}: cannot read the wind file"),
+     "{tmp}: cannot read the wind file: a folder, not a file"),
     (lambda tmp: discon.sweep(discon.Turbine.from_yaml(EXAMPLES / "vorn5mw.yaml"), PARAMETERS, []),
      discon.InputError, "sweep(): winds is empty: give at least one wind speed"),
 ])

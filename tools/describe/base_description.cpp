@@ -7,6 +7,7 @@
 
 #include "description_error.h"
 #include "description_writer.h"
+#include "input_file.h"
 #include "number_text.h"
 
 namespace discon::describe {
@@ -75,14 +76,7 @@ std::vector<ModelKey> modelKeys(const ModelFigures& figures)
 BaseDescription readBaseDescription(const std::string& path, const ModelFigures& figures,
                                     const std::string& defaultName, const std::string& tableFile)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw turbine::DescriptionError(path + ": cannot open the base description");
-    }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        throw turbine::DescriptionError(path + ": cannot read the base description");
-    }
+    std::string text = turbine::inputFileText(path, "base description");
 
     YAML::Node root;
     try {

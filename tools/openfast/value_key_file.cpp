@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "description_error.h"
+#include "input_file.h"
 #include "number_text.h"
 
 namespace discon::openfast {
@@ -160,61 +161,22 @@ ValueKeyFile parseValueKeyText(std::string_view text, const std::string& path, s
 
 std::string readFileText(const std::string& path, const Source& namedBy)
 {
+    // "PATH: what", or at the naming line "what: "PATH"" ("cannot open "PATH"").
     auto cannot = [&](const std::string& what) {
         if (namedBy.file.empty()) {
             throw DescriptionError(messageText(path + ": " + what));
         }
-        fail(namedBy, what + " \"" + path + "\"");
+        const bool verb = what == "cannot open" || what == "cannot read";
+        fail(namedBy, what + (verb ? " \"" : ": \"") + path + "\"");
     };
     if (path.empty() || !std::filesystem::path(path).has_filename()) {
-        cannot("an empty file name, or a folder's:");
+        cannot("an empty file name, or a folder's");
     }
-    // The type is looked at before the file is opened: opening a FIFO would wait for a writer, and a device or a
-    // /proc file has no size that would bound the read.
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        cannot("cannot open");
+    turbine::InputFile file = turbine::readInputFile(path);
+    if (!file.problem.empty()) {
+        cannot(file.problem);
     }
-    if (status.type() == std::filesystem::file_type::directory) {
-        cannot("a folder, not a file:");
-    }
-    if (status.type() != std::filesystem::file_type::regular) {
-        cannot("not a regular file (a device, FIFO or socket):");
-    }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) {
-        cannot("cannot read");
-    }
-    const std::string tooLarge = "larger than the " + std::to_string(kLargestFileBytes) +
-                                 " bytes an input file may hold:";
-    if (size > kLargestFileBytes) {
-        cannot(tooLarge);
-    }
-    std::string text;
-    try {
-        std::ifstream stream(path, std::ios::binary);
-        if (!stream) {
-            cannot("cannot open");
-        }
-        // In pieces to the end, not by the size taken: a /proc file gives 0, and a file may grow meanwhile.
-        constexpr std::size_t kPiece = 1U << 16U;
-        while (stream && text.size() <= kLargestFileBytes) {
-            const std::size_t before = text.size();
-            text.resize(before + kPiece);
-            stream.read(text.data() + before, static_cast<std::streamsize>(kPiece));
-            text.resize(before + static_cast<std::size_t>(stream.gcount()));
-        }
-        if (stream.bad()) {
-            cannot("cannot read");
-        }
-    } catch (const std::ios_base::failure&) {
-        cannot("cannot read");
-    }
-    if (text.size() > kLargestFileBytes) {
-        cannot(tooLarge);
-    }
-    return text;
+    return std::move(file.text);
 }
 
 ValueKeyFile readValueKeyFile(const std::string& path, std::size_t freeTextLines, const Source& namedBy)

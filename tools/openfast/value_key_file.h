@@ -61,12 +61,9 @@ constexpr std::size_t kModuleTitleLines = 2;
 
 ValueKeyFile parseValueKeyText(std::string_view text, const std::string& path, std::size_t freeTextLines);
 
-// The largest input file read, in bytes: far above any real deck's file (a BeamDyn blade of a thousand stations is
-// about 2 MB), and a bound on what a device or a mistaken name can make the reader hold.
-constexpr std::uintmax_t kLargestFileBytes = 64U << 20U;
-
 // The whole text of a regular file at `path`. Anything else (a folder, a FIFO, a device, an empty name, a file larger
-// than kLargestFileBytes) is an error at the line that named it (`namedBy`), or, with an empty `namedBy.file`, at the
+// than turbine::kLargestFileBytes, far above any real deck's file: a BeamDyn blade of a thousand stations is about
+// 2 MB) is an error at the line that named it (`namedBy`), or, with an empty `namedBy.file`, at the
 // path itself; no FIFO is opened.
 std::string readFileText(const std::string& path, const Source& namedBy);
 

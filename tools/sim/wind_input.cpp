@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "description_error.h"
+#include "input_file.h"
 #include "number_text.h"
 #include "text_lines.h"
 #include "uniform_wind.h"
@@ -353,21 +354,12 @@ std::optional<WindHistory> parseWindText(std::string_view text, std::string_view
 
 std::optional<WindHistory> readWindFile(const std::string& path, std::string& error, std::string* dropped)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (file == nullptr) {
-        error = path + ": cannot open the wind file";
+    try {
+        return parseWindText(turbine::inputFileText(path, "wind file"), path, error, dropped);
+    } catch (const turbine::DescriptionError& refused) {
+        error = refused.what();
         return std::nullopt;
     }
-    std::string contents;
-    char buffer[1 << 16];
-    for (std::size_t count = 0; (count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
-        contents.append(buffer, count);
-    }
-    if (std::ferror(file.get()) != 0) {
-        error = path + ": cannot read the wind file";
-        return std::nullopt;
-    }
-    return parseWindText(contents, path, error, dropped);
 }
 
 double windSpeedAt(const WindHistory& wind, double time)

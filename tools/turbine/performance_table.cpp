@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "description_error.h"
+#include "input_file.h"
 #include "number_text.h"
 
 namespace discon::turbine {
@@ -231,15 +232,7 @@ PerformanceTable parsePerformanceTable(std::string_view text, const std::string&
 
 PerformanceTable readPerformanceTable(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw DescriptionError(path + ": cannot open the performance table");
-    }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        throw DescriptionError(path + ": cannot read the performance table");
-    }
-    return parsePerformanceTable(text, path);
+    return parsePerformanceTable(inputFileText(path, "performance table"), path);
 }
 
 std::string performanceTableText(const PerformanceTable& table, const std::vector<std::string>& heading,

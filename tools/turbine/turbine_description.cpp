@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "description_error.h"
+#include "input_file.h"
 #include "number_text.h"
 
 namespace discon::turbine {
@@ -332,15 +333,7 @@ TurbineDescription parseTurbineDescription(std::string_view yaml, const std::str
 
 TurbineDescription readTurbineDescription(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw DescriptionError(path + ": cannot open the turbine description");
-    }
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        throw DescriptionError(path + ": cannot read the turbine description");
-    }
-    return parseTurbineDescription(text, path);
+    return parseTurbineDescription(inputFileText(path, "turbine description"), path);
 }
 
 Turbine makeTurbine(TurbineDescription description, PerformanceTable table)
