@@ -1,11 +1,14 @@
 #pragma once
 
-// The check shared by the targets of readers that refuse with one line "FILE:LINE: what" for the input they read.
+// The checks shared by the targets of readers that refuse with one line "FILE:LINE: what" for the input they read.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_file.h"
 
@@ -33,6 +36,17 @@ inline void checkFaultLine(std::string_view message, std::string_view file, std:
     if (at == file.size() + 1 || message.substr(at, 2) != ": " || line > lines || (line == 0 && !lineZeroAllowed)) {
         invariantBroken("a fault without a line of the input");
     }
+}
+
+// What an accepted table must be: every value finite, and rising strictly.
+inline bool finite(const std::vector<double>& values)
+{
+    return std::ranges::all_of(values, [](double value) { return std::isfinite(value); });
+}
+
+inline bool rising(const std::vector<double>& values)
+{
+    return std::ranges::adjacent_find(values, std::greater_equal<>()) == values.end();
 }
 
 // Runs one reader of the input; a refusal, thrown as Error, must name the file and a line of the input.

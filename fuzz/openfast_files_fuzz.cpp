@@ -20,19 +20,11 @@
 namespace {
 
 using discon::openfast::ValueKeyFile;
+using discon_fuzz::finite;
 using discon_fuzz::invariantBroken;
+using discon_fuzz::rising;
 
 constexpr const char* kPath = "fuzz.dat";
-
-bool finite(const std::vector<double>& values)
-{
-    return std::ranges::all_of(values, [](double value) { return std::isfinite(value); });
-}
-
-bool rising(const std::vector<double>& values)
-{
-    return std::ranges::adjacent_find(values, std::greater_equal<>()) == values.end();
-}
 
 void checkMain(const discon::openfast::MainFile& main)
 {
